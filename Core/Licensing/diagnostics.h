@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Core/Licensing/resultcodes.h"
+
+#include <ostream>
+#include <string>
+
+namespace Brellin::Licensing {
+
+// Writes the diagnostics report to path (truncating it). ResultDestinationWriteFailed
+// when the file cannot be opened or any write, the final flush included, fails.
+ResultCode writeDiagnostics(const std::string &path);
+void appendFileContents(std::ostream &stream, std::string path, std::string heading);
+bool appendFilePermissions(std::ostream &stream, std::string path, std::string heading);
+
+} // namespace Brellin::Licensing

@@ -1,0 +1,44 @@
+#pragma once
+// An authorization agent whose answers a test sets: it stands for a user at the
+// password dialog. A granted authentication holds until the test lets it lapse.
+
+#include "Platform/authorizationagent.h"
+
+#include <atomic>
+
+namespace BrellinTest {
+
+class ScriptedAgent final : public Platform::AuthorizationAgent
+{
+public:
+    enum Answer { Authenticate, Cancel, Deny };
+
+    // Installs itself for the process; the destructor restores the default agent.
+    explicit ScriptedAgent(Answer dialogAnswer = Authenticate, bool authenticated = false);
+    ~ScriptedAgent() override;
+
+    bool createReference() override;
+    OSStatus requestRights(const AuthorizationRights &rights, bool interactionAllowed) override;
+
+    // What the next password dialogs answer.
+    void setDialogAnswer(Answer answer) { dialogAnswer = answer; }
+    // Granted rights expire: the next plain request fails.
+    void lapse() { authenticated = false; }
+    void grant() { authenticated = true; }
+    // The next count calls of AuthorizationCreate fail.
+    void failCreations(int count) { creationsToFail = count; }
+
+    int dialogsShown() const { return dialogs; }
+    int requests() const { return requestCount; }
+    int creations() const { return creationCount; }
+
+private:
+    std::atomic<Answer> dialogAnswer;
+    std::atomic<bool> authenticated;
+    std::atomic<int> creationsToFail{0};
+    std::atomic<int> dialogs{0};
+    std::atomic<int> requestCount{0};
+    std::atomic<int> creationCount{0};
+};
+
+} // namespace BrellinTest

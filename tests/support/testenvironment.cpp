@@ -1,0 +1,144 @@
+#include "tests/support/testenvironment.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace BrellinTest {
+
+namespace {
+
+void removeTree(const std::string &path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return;
+    if (S_ISDIR(info.st_mode)) {
+        chmod(path.c_str(), 0700);
+        if (DIR *dir = opendir(path.c_str())) {
+            while (dirent *entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    removeTree(path + "/" + name);
+            }
+            closedir(dir);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/brellin-test-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    folder = pattern;
+}
+
+TempDir::~TempDir()
+{
+    removeTree(folder);
+}
+
+ScopedEnv::ScopedEnv(const std::string &name, const std::string &value) : ScopedEnv(name)
+{
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::ScopedEnv(const std::string &name) : name(name)
+{
+    if (const char *value = std::getenv(name.c_str())) {
+        hadValue = true;
+        oldValue = value;
+    }
+    unsetenv(name.c_str());
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (hadValue)
+        setenv(name.c_str(), oldValue.c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+void writeFile(const std::string &path, const std::string &contents, int mode)
+{
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << contents;
+    }
+    chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+int fileMode(const std::string &path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+int runAsNobody(const std::function<int()> &body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(255);
+        _exit(body() & 0xff);
+    }
+    if (pid < 0)
+        return 255;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+int zombieChildren()
+{
+    int zombies = 0;
+    const std::string self = std::to_string(getpid());
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    while (dirent *entry = readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // pid (comm) state ppid ...: comm may hold blanks, so read after the last ')'.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (parent == self && state == "Z")
+            ++zombies;
+    }
+    closedir(proc);
+    return zombies;
+}
+
+} // namespace BrellinTest

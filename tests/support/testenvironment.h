@@ -1,0 +1,57 @@
+#pragma once
+// Small RAII helpers for tests: temporary folders, environment variables, and running a
+// piece of a test as an unprivileged user (the tests run as root, which passes every
+// permission check).
+
+#include <functional>
+#include <string>
+
+namespace BrellinTest {
+
+// A fresh folder under TMPDIR (or /tmp), removed with everything in it at the end.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return folder; }
+    std::string file(const std::string &name) const { return folder + "/" + name; }
+
+private:
+    std::string folder;
+};
+
+// Sets (or, with unset(), removes) one environment variable for a scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const std::string &name, const std::string &value);
+    explicit ScopedEnv(const std::string &name); // unsets it
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    std::string name;
+    bool hadValue = false;
+    std::string oldValue;
+};
+
+void writeFile(const std::string &path, const std::string &contents, int mode = 0644);
+std::string readFile(const std::string &path);
+// The file's permission bits, or -1.
+int fileMode(const std::string &path);
+
+// Runs body in a forked child that has dropped to user and group 65534 and returns the
+// child's exit code (body's result as the code, 255 when the drop failed). body must
+// only use async-signal-safe work or plain library calls; gtest assertions in it do not
+// reach the parent.
+int runAsNobody(const std::function<int()> &body);
+
+// How many children of this process have exited but are not yet reaped.
+int zombieChildren();
+
+} // namespace BrellinTest
