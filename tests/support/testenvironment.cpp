@@ -115,6 +115,47 @@ int runAsNobody(const std::function<int()> &body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
 }
 
+std::string runInChild(const std::function<std::string()> &body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string result = body();
+        ssize_t written = 0;
+        while (written < static_cast<ssize_t>(result.size())) {
+            const ssize_t n = write(fds[1], result.data() + written, result.size() - written);
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        result += " (child ended abnormally: status " + std::to_string(status) + ")";
+    return result;
+}
+
+bool signalIgnored(const std::string &sigIgnLine, int signalNumber)
+{
+    const auto tab = sigIgnLine.find_first_of(" \t");
+    if (tab == std::string::npos)
+        return false;
+    const unsigned long long mask = std::strtoull(sigIgnLine.c_str() + tab, nullptr, 16);
+    return (mask >> (signalNumber - 1)) & 1;
+}
+
 int zombieChildren()
 {
     int zombies = 0;

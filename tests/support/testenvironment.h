@@ -51,6 +51,14 @@ int fileMode(const std::string &path);
 // reach the parent.
 int runAsNobody(const std::function<int()> &body);
 
+// Runs body in a forked child (a fresh copy of this process's state, so process-wide
+// caches can be tested from their first call) and returns what body returned: an empty
+// string for success, else a description of what went wrong.
+std::string runInChild(const std::function<std::string()> &body);
+
+// Whether the "SigIgn:" line of /proc/PID/status (as text) marks signalNumber ignored.
+bool signalIgnored(const std::string &sigIgnLine, int signalNumber);
+
 // How many children of this process have exited but are not yet reaped.
 int zombieChildren();
 

@@ -1,0 +1,188 @@
+#include "Platform/authorization.h"
+#include "Platform/authorizationagent.h"
+#include "Platform/executablepath.h"
+#include "Platform/systemroot.h"
+#include "Platform/systemversion.h"
+
+#include "tests/support/scriptedagent.h"
+#include "tests/support/testenvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string probe = std::string(BRELLIN_BIN_DIR) + "/trenvask_probe";
+
+struct ToolRun {
+    OSStatus status = errAuthorizationInternal;
+    std::string output;
+    int waitStatus = -1;
+};
+
+ToolRun execute(const std::string &tool, std::vector<const char *> arguments)
+{
+    AuthorizationRef reference = nullptr;
+    ToolRun run;
+    if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &reference) != 0)
+        return run;
+    arguments.push_back(nullptr);
+    FILE *pipe = nullptr;
+    run.status = AuthorizationExecuteWithPrivileges(reference, tool.c_str(), 0,
+                                                    const_cast<char *const *>(arguments.data()), &pipe);
+    if (pipe) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            run.output.append(buffer, n);
+        const pid_t pid = AuthorizationTakeProcessId(pipe);
+        EXPECT_EQ(AuthorizationTakeProcessId(pipe), -1) << "a pid is handed out once";
+        fclose(pipe);
+        EXPECT_EQ(waitpid(pid, &run.waitStatus, 0), pid);
+    }
+    AuthorizationFree(reference, 0);
+    return run;
+}
+
+} // namespace
+
+TEST(ExecuteWithPrivileges, RunsTheToolWithItsArgumentsAndReportsItsStatus)
+{
+    const ToolRun run = execute(probe, {"args", "a b", "$(id)"});
+    EXPECT_EQ(run.status, errAuthorizationSuccess);
+    EXPECT_EQ(run.output, "612062\n2428696429\n"); // hex of "a b" and "$(id)"
+    EXPECT_TRUE(WIFEXITED(run.waitStatus));
+
+    const ToolRun failing = execute(probe, {"exit", "3"});
+    ASSERT_TRUE(WIFEXITED(failing.waitStatus));
+    EXPECT_EQ(WEXITSTATUS(failing.waitStatus), 3);
+}
+
+TEST(ExecuteWithPrivileges, ChildSeesOnlyStandardDescriptorsAndNullInput)
+{
+    const int leaked = open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+    ASSERT_GE(leaked, 3);
+    const ToolRun run = execute(probe, {"fds"});
+    close(leaked);
+    EXPECT_EQ(run.output, "0\n1\n2\n");
+
+    const ToolRun input = execute("/bin/readlink", {"/proc/self/fd/0"});
+    EXPECT_EQ(input.output, "/dev/null\n");
+}
+
+TEST(ExecuteWithPrivileges, ChildStartsWithDefaultSignals)
+{
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    const ToolRun run = execute(probe, {"ignored"});
+    sigaction(SIGPIPE, &previous, nullptr);
+    EXPECT_FALSE(BrellinTest::signalIgnored(run.output, SIGPIPE)) << run.output;
+}
+
+TEST(ExecuteWithPrivileges, MissingToolFailsWithoutLeavingAChild)
+{
+    const ToolRun run = execute("/nonexistent/tool", {});
+    EXPECT_EQ(run.status, errAuthorizationToolExecuteFailure);
+    EXPECT_EQ(BrellinTest::zombieChildren(), 0);
+
+    FILE *pipe = nullptr;
+    EXPECT_EQ(AuthorizationExecuteWithPrivileges(nullptr, probe.c_str(), 0, nullptr, &pipe),
+              errAuthorizationInvalidRef);
+    EXPECT_EQ(pipe, nullptr);
+}
+
+TEST(ExecuteWithPrivileges, WithoutAPipeTheCallWaitsForTheTool)
+{
+    AuthorizationRef reference = nullptr;
+    ASSERT_EQ(AuthorizationCreate(nullptr, nullptr, 0, &reference), errAuthorizationSuccess);
+    const char *arguments[] = {"emit", "10", nullptr};
+    EXPECT_EQ(AuthorizationExecuteWithPrivileges(reference, probe.c_str(), 0,
+                                                 const_cast<char *const *>(arguments), nullptr),
+              errAuthorizationSuccess);
+    EXPECT_EQ(BrellinTest::zombieChildren(), 0);
+    AuthorizationFree(reference, 0);
+}
+
+TEST(Agents, DefaultAgentGrantsRootOnly)
+{
+    AuthorizationItem item{kAuthorizationRightExecute, 0, nullptr, 0};
+    AuthorizationRights rights{1, &item};
+    EXPECT_EQ(Platform::defaultAuthorizationAgent().requestRights(rights, true),
+              errAuthorizationSuccess);
+    const int code = BrellinTest::runAsNobody([&] {
+        auto &agent = Platform::defaultAuthorizationAgent();
+        if (agent.requestRights(rights, true) != errAuthorizationDenied)
+            return 1;
+        return agent.requestRights(rights, false) == errAuthorizationInteractionNotAllowed ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Agents, InstalledAgentDecidesAndCountsDialogs)
+{
+    BrellinTest::ScriptedAgent agent(BrellinTest::ScriptedAgent::Cancel);
+    AuthorizationRef reference = nullptr;
+    ASSERT_EQ(AuthorizationCreate(nullptr, nullptr, 0, &reference), errAuthorizationSuccess);
+    AuthorizationItem item{kAuthorizationRightExecute, 0, nullptr, 0};
+    AuthorizationRights rights{1, &item};
+
+    EXPECT_EQ(AuthorizationCopyRights(reference, &rights, nullptr, 0x13, nullptr),
+              errAuthorizationCanceled);
+    EXPECT_EQ(AuthorizationCopyRights(reference, &rights, nullptr, 0x12, nullptr),
+              errAuthorizationInteractionNotAllowed);
+    agent.setDialogAnswer(BrellinTest::ScriptedAgent::Authenticate);
+    EXPECT_EQ(AuthorizationCopyRights(reference, &rights, nullptr, 0x13, nullptr),
+              errAuthorizationSuccess);
+    EXPECT_EQ(AuthorizationCopyRights(reference, &rights, nullptr, 0x12, nullptr),
+              errAuthorizationSuccess);
+    agent.lapse();
+    EXPECT_EQ(AuthorizationCopyRights(reference, &rights, nullptr, 0x12, nullptr),
+              errAuthorizationInteractionNotAllowed);
+    EXPECT_EQ(agent.dialogsShown(), 2);
+    AuthorizationFree(reference, 0);
+
+    agent.failCreations(1);
+    EXPECT_EQ(AuthorizationCreate(nullptr, nullptr, 0, &reference), errAuthorizationInternal);
+    EXPECT_EQ(AuthorizationCreate(nullptr, nullptr, 0, &reference), errAuthorizationSuccess);
+    AuthorizationFree(reference, 0);
+}
+
+TEST(SystemServices, SystemRootExecutablePathAndVersion)
+{
+    {
+        BrellinTest::ScopedEnv unset("BRELLIN_SYSTEM_ROOT");
+        EXPECT_EQ(Platform::systemPath("/usr/bin/sudo"), "/usr/bin/sudo");
+    }
+    {
+        BrellinTest::ScopedEnv empty("BRELLIN_SYSTEM_ROOT", "");
+        EXPECT_EQ(Platform::systemPath("/usr/bin/sudo"), "/usr/bin/sudo");
+    }
+    {
+        BrellinTest::ScopedEnv root("BRELLIN_SYSTEM_ROOT", "/tmp/root dir/");
+        EXPECT_EQ(Platform::systemPath("/Library/LaunchDaemons/"), "/tmp/root dir/Library/LaunchDaemons/");
+    }
+
+    const std::string self = Platform::executablePath();
+    EXPECT_EQ(self.substr(self.rfind('/') + 1), "platform_test");
+    Platform::overrideExecutablePath("/elsewhere/program");
+    EXPECT_EQ(Platform::executablePath(), "/elsewhere/program");
+    Platform::overrideExecutablePath("");
+    EXPECT_EQ(Platform::executablePath(), self);
+
+    SInt32 major = -1;
+    SInt32 minor = -1;
+    EXPECT_EQ(Gestalt(gestaltSystemVersionMajor, &major), noErr);
+    EXPECT_EQ(Gestalt(gestaltSystemVersionMinor, &minor), noErr);
+    EXPECT_GT(major, 0);
+    EXPECT_GE(minor, 0);
+    EXPECT_NE(Gestalt(0x61626364, &major), noErr);
+}
