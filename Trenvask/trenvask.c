@@ -2,17 +2,16 @@
 // The command replaces this process, so its output is ours and its exit status ours.
 // No shell and no PATH search take part; in every argument a backslash followed by a
 // blank stands for a blank, and nothing else is special. Only the C library is used: this
-// start-up is paid on every privileged run.
+// start-up is paid on every privileged run, which is also why this one file is C.
 
 #include <errno.h>
+#include <stddef.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
-namespace {
-
-void say(const char *text)
+static void say(const char *text)
 {
     const size_t length = strlen(text);
     if (write(STDERR_FILENO, text, length) < 0) {
@@ -21,7 +20,7 @@ void say(const char *text)
 }
 
 // A closed standard descriptor would be reused by the first file the command opens.
-void openStandardDescriptors()
+static void openStandardDescriptors(void)
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
@@ -36,16 +35,16 @@ void openStandardDescriptors()
 
 // exec keeps ignored signals ignored; a command that inherits an ignored SIGPIPE would
 // write on forever into a pipe nobody reads.
-void resetSignals()
+static void resetSignals(void)
 {
     for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
         signal(signalNumber, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigprocmask(SIG_SETMASK, &none, NULL);
 }
 
-void unescapeBlanks(char *argument)
+static void unescapeBlanks(char *argument)
 {
     char *to = argument;
     for (const char *from = argument; *from; ++from) {
@@ -55,8 +54,6 @@ void unescapeBlanks(char *argument)
     }
     *to = '\0';
 }
-
-} // namespace
 
 int main(int argc, char **argv)
 {
