@@ -1,0 +1,42 @@
+// A bare QDialog with three buttons, brought up as Brellin Server Utility's main brings
+// up its window, ending its event loop at the first paint.
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace {
+
+class QuitOnFirstPaint : public QObject
+{
+public:
+    explicit QuitOnFirstPaint(QWidget *window) : window(window)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::Paint)
+            QCoreApplication::quit();
+        return false;
+    }
+
+private:
+    QWidget *window;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QDialog dialog;
+    auto *row = new QHBoxLayout(&dialog);
+    for (const char *text : {"Start Server", "Reread Licenses", "Stop Server"})
+        row->addWidget(new QPushButton(QString::fromLatin1(text), &dialog));
+    QuitOnFirstPaint quitter(&dialog);
+    dialog.show();
+    return application.exec();
+}

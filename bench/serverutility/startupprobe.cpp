@@ -1,0 +1,56 @@
+// main of Brellin Server Utility, step for step, ending its event loop at the window's
+// first paint. Rights are refused, so start-up makes no status query.
+
+#include "ServerUtility/LicenseUtilityWindow.h"
+
+#include "Platform/authorizationagent.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace {
+
+class Refusing : public Platform::AuthorizationAgent
+{
+public:
+    OSStatus requestRights(const AuthorizationRights &, bool) override
+    {
+        return errAuthorizationCanceled;
+    }
+};
+
+class QuitOnFirstPaint : public QObject
+{
+public:
+    explicit QuitOnFirstPaint(QWidget *window) : window(window)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::Paint)
+            QCoreApplication::quit();
+        return false;
+    }
+
+private:
+    QWidget *window;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Refusing agent;
+    Platform::setAuthorizationAgent(&agent);
+    QApplication application(argc, argv);
+    Q_INIT_RESOURCE(BrellinImages);
+
+    LicenseUtilityWindow window;
+    window.buildUi();
+    QuitOnFirstPaint quitter(&window);
+    window.show();
+    const int result = application.exec();
+    Platform::setAuthorizationAgent(nullptr);
+    return result;
+}

@@ -1,0 +1,125 @@
+#include "tests/ServerUtility/windowprobe.h"
+
+#include "Platform/executablepath.h"
+#include "tests/support/testenvironment.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace ServerUtilityTest {
+
+QPushButton *WindowProbe::button(const char *name) const
+{
+    return findChild<QPushButton *>(name);
+}
+
+QPushButton *WindowProbe::quitButton() const
+{
+    for (QPushButton *candidate : findChildren<QPushButton *>()) {
+        if (candidate->text() == "Quit Utility")
+            return candidate;
+    }
+    return nullptr;
+}
+
+QLabel *WindowProbe::label(const char *name) const
+{
+    return findChild<QLabel *>(name);
+}
+
+QProgressBar *WindowProbe::busyBar() const
+{
+    return findChild<QProgressBar *>("progDisplay");
+}
+
+QTimer *WindowProbe::clock() const
+{
+    return findChild<QTimer *>("statusClock");
+}
+
+void WindowProbe::invoke(const char *slot)
+{
+    if (!QMetaObject::invokeMethod(this, slot, Qt::DirectConnection))
+        ADD_FAILURE() << "no slot " << slot;
+}
+
+bool WindowProbe::invokeBool(const char *slot)
+{
+    bool result = false;
+    if (!QMetaObject::invokeMethod(this, slot, Qt::DirectConnection, Q_RETURN_ARG(bool, result)))
+        ADD_FAILURE() << "no slot " << slot;
+    return result;
+}
+
+bool WindowProbe::waitForTasks(int count, int timeoutMs)
+{
+    return QTest::qWaitFor([this, count] { return finished >= count; }, timeoutMs);
+}
+
+std::string WindowProbe::serverButtons() const
+{
+    std::string state;
+    for (const char *name : {"startServer", "stopServer", "reread"}) {
+        const QPushButton *found = button(name);
+        state += !found ? '?' : found->isEnabled() ? '+' : '-';
+    }
+    return state;
+}
+
+void WindowProbe::taskFinished()
+{
+    LicenseUtilityWindow::taskFinished();
+    ++finished;
+}
+
+std::unique_ptr<WindowProbe> makeWindow(bool show)
+{
+    auto window = std::make_unique<WindowProbe>();
+    window->buildUi();
+    if (show) {
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    return window;
+}
+
+void GuiTest::TearDown()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList left = QApplication::topLevelWidgets();
+    EXPECT_TRUE(left.isEmpty()) << left.size() << " top-level widgets left, the first a "
+                                << left.value(0)->metaObject()->className();
+}
+
+void wrapLaunchctl(const std::string &root, const std::string &script)
+{
+    const std::string launchctl = root + "/bin/launchctl";
+    if (std::rename(launchctl.c_str(), (launchctl + ".real").c_str()) != 0)
+        ADD_FAILURE() << "no launchctl stand-in under " << root;
+    const std::string wrapper = "#!/bin/sh\n" + script + "\nexec \"$0.real\" \"$@\"\n";
+    BrellinTest::writeFile(launchctl, wrapper, 0755);
+}
+
+HelperFolder::HelperFolder(const std::string &folder)
+{
+    Platform::overrideExecutablePath(folder + "/BrellinServerUtility");
+}
+
+HelperFolder::~HelperFolder()
+{
+    Platform::overrideExecutablePath(std::string());
+}
+
+QString fromBytes(const std::string &bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace ServerUtilityTest
