@@ -1,0 +1,337 @@
+#include "Core/Licensing/diagnostics.h"
+
+#include "Core/Licensing/serverpaths.h"
+#include "Core/Licensing/statuslog.h"
+#include "tests/support/scriptedagent.h"
+#include "tests/support/siminstallation.h"
+#include "tests/support/testenvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+using namespace Brellin::Licensing;
+using BrellinTest::readFile;
+using BrellinTest::ScopedEnv;
+using BrellinTest::SimInstallation;
+using BrellinTest::writeFile;
+
+namespace {
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        result.push_back(line);
+    return result;
+}
+
+void replaceAll(std::string &text, const std::string &from, const std::string &to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool isNameCharacter(char character)
+{
+    return std::isalnum(static_cast<unsigned char>(character)) || character == '-' ||
+           character == '_' || character == '.';
+}
+
+// The host name where it stands as a word of its own.
+void replaceHost(std::string &text, const std::string &host)
+{
+    for (auto at = text.find(host); at != std::string::npos; at = text.find(host, at + 1)) {
+        const bool alone =
+            (at == 0 || !isNameCharacter(text[at - 1])) &&
+            (at + host.size() == text.size() || !isNameCharacter(text[at + host.size()]));
+        if (alone)
+            text.replace(at, host.size(), "<HOST>");
+    }
+}
+
+// Markers in place of what changes from run to run.
+std::vector<std::string> normalized(std::string report, const std::string &root)
+{
+    replaceAll(report, root, "<ROOT>");
+    replaceHost(report, hostName());
+    replaceAll(report, "Current user [" + userName() + "]", "Current user [<USER>]");
+    std::vector<std::string> result = lines(report);
+    for (std::string &line : result) {
+        if (line.rfind("Created by : ", 0) == 0)
+            line = "Created by : <USER>";
+        else if (line.rfind("Date : ", 0) == 0)
+            line = "Date : <DATE>";
+        else if (line.rfind("Operating system : Mac OSX [", 0) == 0)
+            line = "Operating system : Mac OSX [<VERSION>] [<PROCESSOR>]";
+    }
+    return result;
+}
+
+void expectSameLines(const std::vector<std::string> &actual, const std::string &goldenName)
+{
+    const std::vector<std::string> expected =
+        lines(readFile(std::string(BRELLIN_TEST_DATA_DIR) + "/" + goldenName));
+    ASSERT_FALSE(expected.empty()) << goldenName;
+    for (size_t line = 0; line < std::max(actual.size(), expected.size()); ++line) {
+        EXPECT_EQ(line < actual.size() ? actual[line] : "<missing line>",
+                  line < expected.size() ? expected[line] : "<no such line>")
+            << goldenName << ":" << line + 1;
+    }
+}
+
+class Diagnostics : public ::testing::Test
+{
+protected:
+    Diagnostics()
+    {
+        previousMask = umask(022);
+        chmod(serverLog().c_str(), 0644);
+    }
+    ~Diagnostics() override { umask(previousMask); }
+
+    std::string serverLog() const { return appSupportDir() + "log/brellin.log"; }
+    std::string reportPath() const { return sim.path("/report.log"); }
+    // Writes the report and returns it, asserting nothing about its content.
+    std::string report()
+    {
+        EXPECT_EQ(writeDiagnostics(reportPath()), ResultOk);
+        return readFile(reportPath());
+    }
+
+    SimInstallation sim{SimInstallation::Running};
+    ScopedEnv noLicenseFile{"BRELLIN_LICENSE_FILE"};
+    ScopedEnv noServerLog{"BRELLIN_SERVER_LOG"};
+    mode_t previousMask;
+};
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(Diagnostics, ReportOfARunningServer)
+{
+    ScopedEnv licenseFile("BRELLIN_LICENSE_FILE", defaultLicenseFilePath());
+    ASSERT_EQ(writeServerStatusLog(), ResultOk);
+    expectSameLines(normalized(report(), sim.root()), "report_running.txt");
+}
+
+TEST_F(Diagnostics, ReportWithoutAnInstalledServer)
+{
+    ScopedEnv serverLogVariable("BRELLIN_SERVER_LOG", "/var/log/brellin");
+    ASSERT_EQ(writeServerStatusLog(), ResultOk);
+    ASSERT_EQ(std::remove(sim.plistPath().c_str()), 0);
+    expectSameLines(normalized(report(), sim.root()), "report_not_installed.txt");
+}
+
+TEST_F(Diagnostics, WithoutRightsTheServerStateIsUnknown)
+{
+    BrellinTest::ScriptedAgent agent(BrellinTest::ScriptedAgent::Deny);
+    const std::string text = report();
+    EXPECT_TRUE(contains(text, "\nUser has admin privileges : NO\n"));
+    EXPECT_TRUE(contains(text, "\nIs Server Running : UNKNOWN\n"
+                               "Server Running Test Error : You must be root to perform this "
+                               "action.\nServer Installation Location : "));
+}
+
+TEST_F(Diagnostics, StoppedServerHasNoErrorLine)
+{
+    sim.setRunning(false);
+    EXPECT_TRUE(contains(report(), "\nIs Server Running : NO\nServer Installation Location : " +
+                                       sim.serverDir() + "\n\n"));
+}
+
+TEST_F(Diagnostics, UnknownInstallationFolderShowsTheCheckError)
+{
+    writeFile(sim.plistPath(), "<dict/>\n");
+    EXPECT_TRUE(contains(report(), std::string("\nServer Installation Location Check Error : ") +
+                                       errorText(ResultServerNotInstalled) + "\n\n"));
+}
+
+TEST_F(Diagnostics, EmptyVariableIsNotUnset)
+{
+    ScopedEnv licenseFile("BRELLIN_LICENSE_FILE", "");
+    EXPECT_TRUE(contains(report(), "\nBRELLIN_LICENSE_FILE : \nBRELLIN_SERVER_LOG : Not Set\n"));
+}
+
+TEST_F(Diagnostics, MissingStatusLogHasNoSection)
+{
+    const std::string text = report();
+    EXPECT_FALSE(contains(text, "LmUtil Output"));
+    EXPECT_TRUE(contains(text, "END FILE CONTENTS ==>\n\n=================================="));
+}
+
+TEST_F(Diagnostics, UnknownServerLogClosesItsSection)
+{
+    ASSERT_EQ(std::remove(serverLog().c_str()), 0);
+    ASSERT_EQ(rmdir((appSupportDir() + "log").c_str()), 0);
+    EXPECT_TRUE(contains(report(), "\n\nServer Log Location location unkown!\n" +
+                                       std::string(69, '=') + "\n"));
+}
+
+TEST_F(Diagnostics, PermissionsFollowTheModeBits)
+{
+    chmod(serverLog().c_str(), 0640);
+    EXPECT_TRUE(contains(report(), "File Permissions Owner : Read[YES] Write[YES]\n"
+                                   "File Permissions Group : Read[YES] Write[NO]\n"
+                                   "File Permissions Other : Read[NO] Write[NO]\n"
+                                   "Current user [root] permissions  : Read[YES] Write[YES]\n\n"
+                                   "BEGIN FILE CONTENTS ==>\n"));
+}
+
+TEST_F(Diagnostics, EmptyLogHasNoContentLines)
+{
+    writeFile(serverLog(), "", 0644);
+    EXPECT_TRUE(contains(report(), "\nBEGIN FILE CONTENTS ==>\nEND FILE CONTENTS ==>\n\n"));
+}
+
+TEST_F(Diagnostics, UnreadableLogIsNamedButNotCopied)
+{
+    chmod(serverLog().c_str(), 0600);
+    const std::string folder = sim.path("/out");
+    mkdir(folder.c_str(), 0777);
+    chmod(folder.c_str(), 0777);
+    const std::string path = folder + "/report.log";
+    const int written =
+        BrellinTest::runAsNobody([&path] { return writeDiagnostics(path) == ResultOk ? 0 : 1; });
+    EXPECT_EQ(written, 0);
+    const std::string text = readFile(path);
+    EXPECT_TRUE(contains(text, "Current user [nobody] permissions  : Read[NO] Write[NO]\n\n"
+                               "ERROR : Unable to open " +
+                                   serverLog() + "\n\n" + std::string(69, '=') + "\n"))
+        << text;
+    EXPECT_FALSE(contains(text, "BEGIN FILE CONTENTS"));
+}
+
+TEST_F(Diagnostics, ExistingReportIsReplaced)
+{
+    writeFile(reportPath(), std::string(100000, 'x'));
+    const std::string text = report();
+    EXPECT_EQ(text.rfind(std::string(65, '=') + "\n", 0), 0u);
+    EXPECT_FALSE(contains(text, "xxxx"));
+}
+
+TEST_F(Diagnostics, WriteFailuresAreReported)
+{
+    // Small enough to sit in the stream's buffer until the file is closed.
+    EXPECT_EQ(writeDiagnostics("/dev/full"), ResultDestinationWriteFailed);
+
+    const std::string locked = sim.path("/locked");
+    mkdir(locked.c_str(), 0755);
+    const std::string path = locked + "/report.log";
+    EXPECT_EQ(BrellinTest::runAsNobody([&path] {
+                  return writeDiagnostics(path) == ResultDestinationWriteFailed ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(access(path.c_str(), F_OK), -1);
+}
+
+struct UnameCase
+{
+    const char *name;
+    const char *printed; // a printf format
+    const char *expected;
+};
+
+void PrintTo(const UnameCase &unameCase, std::ostream *stream)
+{
+    *stream << unameCase.name;
+}
+
+class ProcessorType : public Diagnostics, public ::testing::WithParamInterface<UnameCase>
+{
+};
+
+// "uname -p" is looked up through PATH, so a stand-in decides what it prints.
+TEST_P(ProcessorType, IsTheTrimmedOutputOfUname)
+{
+    const std::string bin = sim.path("/fakebin");
+    mkdir(bin.c_str(), 0755);
+    writeFile(bin + "/uname", std::string("#!/bin/sh\nprintf '") + GetParam().printed + "'\n",
+              0755);
+    ScopedEnv path("PATH", bin + ":/usr/bin:/bin");
+    EXPECT_TRUE(contains(report(), std::string("] [") + GetParam().expected + "]\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcessorType,
+    ::testing::Values(UnameCase{"prints_nothing", "", "Failed to get processor type"},
+                      UnameCase{"trailing_white_space", "i386 \\t\\n\\n", "i386"},
+                      UnameCase{"one_line", "x86_64\\n", "x86_64"}),
+    [](const ::testing::TestParamInfo<UnameCase> &info) { return info.param.name; });
+
+// The file dump against a plain line-by-line reading of the same bytes.
+struct DumpCase
+{
+    const char *name;
+    std::string contents;
+};
+
+void PrintTo(const DumpCase &dumpCase, std::ostream *stream)
+{
+    *stream << dumpCase.name;
+}
+
+class FileDump : public ::testing::TestWithParam<DumpCase>
+{
+};
+
+TEST_P(FileDump, CopiesEveryLine)
+{
+    BrellinTest::TempDir folder;
+    const std::string path = folder.file("dumped");
+    writeFile(path, GetParam().contents, 0644);
+    std::ostringstream dump;
+    appendFileContents(dump, path, "HEADING\n");
+
+    std::string expected = "BEGIN FILE CONTENTS ==>\n";
+    std::istringstream reading(GetParam().contents);
+    for (std::string line; std::getline(reading, line);)
+        expected += "==> " + line + "\n";
+    expected += "END FILE CONTENTS ==>\n\n";
+    const std::string text = dump.str();
+    ASSERT_EQ(text.rfind("HEADING\nFile Permissions Owner : Read[YES] Write[YES]\n", 0), 0u);
+    const auto begin = text.find("BEGIN FILE CONTENTS ==>\n");
+    ASSERT_NE(begin, std::string::npos);
+    EXPECT_TRUE(text.compare(begin, std::string::npos, expected) == 0);
+    EXPECT_EQ(text.size() - begin, expected.size());
+}
+
+const size_t block = 256 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileDump,
+    ::testing::Values(DumpCase{"empty", ""}, DumpCase{"one_line", "one line\n"},
+                      DumpCase{"no_final_line_feed", "first\nlast"},
+                      DumpCase{"only_line_feeds", "\n\n\n"},
+                      DumpCase{"carriage_returns_kept", "dos\r\nline\r\n"},
+                      DumpCase{"nul_bytes", std::string("a\0b\n\0\n", 6)},
+                      DumpCase{"line_longer_than_a_block", std::string(3 * block + 7, 'x')},
+                      DumpCase{"line_feed_ends_a_block", std::string(block - 1, 'y') + "\nz\n"},
+                      DumpCase{"line_feed_starts_a_block", std::string(block, 'y') + "\nz"},
+                      DumpCase{"many_lines",
+                               [] {
+                                   std::string text;
+                                   for (int line = 0; line < 20000; ++line)
+                                       text += "line " + std::to_string(line) + "\n";
+                                   return text;
+                               }()}),
+    [](const ::testing::TestParamInfo<DumpCase> &info) { return info.param.name; });
+
+TEST(FileDumpOfNothing, NamesTheMissingFile)
+{
+    std::ostringstream dump;
+    EXPECT_FALSE(appendFilePermissions(dump, "/no/such/file", "HEADING\n"));
+    appendFileContents(dump, "/no/such/file", "HEADING\n");
+    EXPECT_EQ(dump.str(), "HEADING\nNo such file : /no/such/file\n\n"
+                          "HEADING\nNo such file : /no/such/file\n\n");
+}
