@@ -1,19 +1,14 @@
 #include "Platform/authorization.h"
 
 #include "Platform/authorizationagent.h"
+#include "Platform/childprocess.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <map>
 #include <mutex>
 #include <vector>
-
-extern char **environ;
 
 struct AuthorizationOpaqueRef {
 };
@@ -29,46 +24,6 @@ void rememberChild(FILE *pipe, pid_t pid)
     childrenByPipe[pipe] = pid;
 }
 
-// Owns a posix_spawn set-up and releases it on every way out.
-class SpawnSetup
-{
-public:
-    SpawnSetup()
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    SpawnSetup(const SpawnSetup &) = delete;
-    SpawnSetup &operator=(const SpawnSetup &) = delete;
-
-    // The tool starts with no blocked signal and every signal at its default.
-    bool resetSignals()
-    {
-        sigset_t none;
-        sigset_t all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        return posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-               posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
-               posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-    }
-
-    bool redirect(int outputFd)
-    {
-        return posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-               posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO) == 0 &&
-               posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
-
 std::vector<char *> toolArgv(const char *pathToTool, char *const *arguments)
 {
     std::vector<char *> argv{const_cast<char *>(pathToTool)};
@@ -80,21 +35,8 @@ std::vector<char *> toolArgv(const char *pathToTool, char *const *arguments)
 
 pid_t spawnTool(const char *pathToTool, char *const *arguments, int outputFd)
 {
-    SpawnSetup setup;
-    if (!setup.resetSignals() || !setup.redirect(outputFd))
-        return -1;
     std::vector<char *> argv = toolArgv(pathToTool, arguments);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, pathToTool, &setup.actions, &setup.attributes, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-void waitForChild(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    return Platform::spawnProgram(pathToTool, argv.data(), outputFd, true);
 }
 
 OSStatus executeWithoutPipe(const char *pathToTool, char *const *arguments)
@@ -106,7 +48,7 @@ OSStatus executeWithoutPipe(const char *pathToTool, char *const *arguments)
     close(devNull);
     if (pid < 0)
         return errAuthorizationToolExecuteFailure;
-    waitForChild(pid);
+    Platform::waitForChild(pid);
     return errAuthorizationSuccess;
 }
 
@@ -166,7 +108,7 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     if (!stream) {
         close(fds[0]);
         if (pid >= 0)
-            waitForChild(pid);
+            Platform::waitForChild(pid);
         return errAuthorizationToolExecuteFailure;
     }
     rememberChild(stream, pid);

@@ -3,6 +3,7 @@
 #include "Core/Base/settings.h"
 #include "Core/Base/stringtools.h"
 #include "Core/Licensing/adminrights.h"
+#include "Platform/childprocess.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -74,14 +75,7 @@ bool succeeded(int waitStatus)
 int finishHelper(FILE *pipe, pid_t pid)
 {
     fclose(pipe);
-    if (pid <= 0)
-        return -1;
-    int status = 0;
-    pid_t reaped;
-    do {
-        reaped = waitpid(pid, &status, 0);
-    } while (reaped < 0 && errno == EINTR);
-    return reaped == pid ? status : -1;
+    return Platform::waitForChild(pid);
 }
 
 QFont boldFont()

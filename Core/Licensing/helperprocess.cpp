@@ -1,8 +1,7 @@
 #include "Core/Licensing/helperprocess_p.h"
 
-#include <sys/wait.h>
+#include "Platform/childprocess.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace Brellin::Licensing::Detail {
@@ -48,15 +47,9 @@ int HelperProcess::finish()
         std::fclose(stream);
         stream = nullptr;
     }
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    pid_t reaped;
-    do {
-        reaped = waitpid(pid, &status, 0);
-    } while (reaped < 0 && errno == EINTR);
+    const int status = Platform::waitForChild(pid);
     pid = -1;
-    return reaped < 0 ? -1 : status;
+    return status;
 }
 
 } // namespace Brellin::Licensing::Detail
