@@ -94,15 +94,12 @@ ResultCode runPrivilegedCommand(const char *const *arguments, bool interactive,
         output->clear();
     if (waitStatus)
         *waitStatus = -1;
-    AuthorizationRef *reference = adminAuthorizationRef(interactive);
-    if (!reference)
-        return ResultInsufficientPrivileges;
-    const std::string toolPath = helperToolPath();
-    if (!File::fileExists(toolPath))
-        return ResultHelperToolMissing;
-    const ResultCode right = checkToolRight(reference, toolPath);
-    if (right != ResultOk)
-        return right;
+    AuthorizationRef *reference = nullptr;
+    std::string toolPath;
+    const ResultCode prepared =
+        Detail::prepareHelperRun(interactive, ResultInsufficientPrivileges, reference, toolPath);
+    if (prepared != ResultOk)
+        return prepared;
 
     Detail::HelperProcess helper;
     if (!helper.start(*reference, toolPath, arguments))
@@ -116,6 +113,18 @@ ResultCode runPrivilegedCommand(const char *const *arguments, bool interactive,
     if (waitStatus)
         *waitStatus = status;
     return ResultOk;
+}
+
+ResultCode Detail::prepareHelperRun(bool interactive, ResultCode missingReference,
+                                    AuthorizationRef *&reference, std::string &toolPath)
+{
+    reference = adminAuthorizationRef(interactive);
+    if (!reference)
+        return missingReference;
+    toolPath = helperToolPath();
+    if (!File::fileExists(toolPath))
+        return ResultHelperToolMissing;
+    return checkToolRight(reference, toolPath);
 }
 
 } // namespace Brellin::Licensing

@@ -3,6 +3,7 @@
 // and exactly this child reaped (by its pid, never a bare wait, which could take a child
 // of another thread) when the run finishes or goes out of scope.
 
+#include "Core/Licensing/resultcodes.h"
 #include "Platform/authorization.h"
 
 #include <string>
@@ -33,5 +34,11 @@ private:
     char *lineBuffer = nullptr;
     size_t lineCapacity = 0;
 };
+
+// The checks before every run of the helper, in their order: the cached reference
+// (missingReference when there is none), the tool next to the executable, the right to
+// run it. On ResultOk, reference and toolPath are what the run needs.
+ResultCode prepareHelperRun(bool interactive, ResultCode missingReference,
+                            AuthorizationRef *&reference, std::string &toolPath);
 
 } // namespace Brellin::Licensing::Detail

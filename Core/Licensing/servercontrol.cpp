@@ -120,15 +120,13 @@ ResultCode serverStatus(bool &running)
         return ResultServerNotInstalled;
     if (!hasAdminRights(false))
         return ResultNotRoot;
-    AuthorizationRef *reference = adminAuthorizationRef(false);
-    if (!reference)
-        return ResultServerStatusUnverified;
-    const std::string toolPath = helperToolPath();
-    if (!File::fileExists(toolPath))
-        return ResultHelperToolMissing;
-    const ResultCode right = checkToolRight(reference, toolPath);
-    if (right != ResultOk)
-        return right;
+    // Unlike runPrivilegedCommand, a missing reference reads as an unverified status.
+    AuthorizationRef *reference = nullptr;
+    std::string toolPath;
+    const ResultCode prepared =
+        Detail::prepareHelperRun(false, ResultServerStatusUnverified, reference, toolPath);
+    if (prepared != ResultOk)
+        return prepared;
 
     const std::string sudo = sudoPath();
     const std::string launchctl = launchctlPath();
