@@ -1,33 +1,13 @@
 // A bare QDialog with three buttons, brought up as Brellin Server Utility's main brings
 // up its window, ending its event loop at the first paint.
 
+#include "quitonfirstpaint.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-
-namespace {
-
-class QuitOnFirstPaint : public QObject
-{
-public:
-    explicit QuitOnFirstPaint(QWidget *window) : window(window)
-    {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == window && event->type() == QEvent::Paint)
-            QCoreApplication::quit();
-        return false;
-    }
-
-private:
-    QWidget *window;
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -18,6 +18,8 @@
 //   bench_serverutility [--benchmark_filter=...]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "quitonfirstpaint.h"
+
 #include "ServerUtility/LicenseUtilityWindow.h"
 
 #include "Core/Base/stringtools.h"
@@ -156,24 +158,6 @@ void BM_StatusTick(benchmark::State &state)
     state.counters["ratio"] = tickFigures.ratio();
 }
 
-// Ends the event loop at the watched window's first paint.
-class QuitOnFirstPaint : public QObject
-{
-public:
-    explicit QuitOnFirstPaint(QWidget *window) : window(window)
-    {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == window && event->type() == QEvent::Paint)
-            QCoreApplication::quit();
-        return false;
-    }
-
-private:
-    QWidget *window;
-};
 
 double timeToFirstPaint(const std::function<std::unique_ptr<QWidget>()> &build)
 {

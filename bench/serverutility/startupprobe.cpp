@@ -4,6 +4,7 @@
 #include "ServerUtility/LicenseUtilityWindow.h"
 
 #include "Platform/authorizationagent.h"
+#include "quitonfirstpaint.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -17,24 +18,6 @@ public:
     {
         return errAuthorizationCanceled;
     }
-};
-
-class QuitOnFirstPaint : public QObject
-{
-public:
-    explicit QuitOnFirstPaint(QWidget *window) : window(window)
-    {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == window && event->type() == QEvent::Paint)
-            QCoreApplication::quit();
-        return false;
-    }
-
-private:
-    QWidget *window;
 };
 
 } // namespace
