@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,7 +19,9 @@ namespace {
 
 void removeTree(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (lstat(path.c_str(), &info) != 0)
         return;
     if (S_ISDIR(info.st_mode)) {
@@ -94,7 +97,9 @@ std::string readFile(const std::string &path)
 
 int fileMode(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (stat(path.c_str(), &info) != 0)
         return -1;
     return static_cast<int>(info.st_mode & 07777);
@@ -145,6 +150,19 @@ std::string runInChild(const std::function<std::string()> &body)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         result += " (child ended abnormally: status " + std::to_string(status) + ")";
     return result;
+}
+
+std::string runInChildWithin(unsigned seconds, const std::function<std::string()> &body)
+{
+    return runInChild([seconds, &body] {
+        sigset_t alarmOnly;
+        sigemptyset(&alarmOnly);
+        sigaddset(&alarmOnly, SIGALRM);
+        sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+        signal(SIGALRM, SIG_DFL);
+        alarm(seconds);
+        return body();
+    });
 }
 
 bool signalIgnored(const std::string &sigIgnLine, int signalNumber)

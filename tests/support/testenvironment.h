@@ -56,6 +56,10 @@ int runAsNobody(const std::function<int()> &body);
 // string for success, else a description of what went wrong.
 std::string runInChild(const std::function<std::string()> &body);
 
+// runInChild with a watchdog: the child is ended by SIGALRM after seconds, so a call that
+// blocks for ever fails the test instead of hanging it. A hang detector, not a timing.
+std::string runInChildWithin(unsigned seconds, const std::function<std::string()> &body);
+
 // Whether the "SigIgn:" line of /proc/PID/status (as text) marks signalNumber ignored.
 bool signalIgnored(const std::string &sigIgnLine, int signalNumber);
 

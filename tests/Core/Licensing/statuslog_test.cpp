@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,3 +112,96 @@ TEST_F(StatusLog, UnwritableLogFolderStartsNothing)
     EXPECT_EQ(access(log().c_str(), F_OK), -1);
     EXPECT_TRUE(sim.calls().empty());
 }
+
+// What someone who can write the log folder may leave where the status log goes.
+enum class Planted { LinkToAFile, DanglingLink, Fifo, FifoWithAReader, Folder };
+
+struct PlantCase
+{
+    const char *name;
+    Planted planted;
+};
+
+void PrintTo(const PlantCase &plantCase, std::ostream *stream)
+{
+    *stream << plantCase.name;
+}
+
+class PlantedStatusLog : public StatusLog, public ::testing::WithParamInterface<PlantCase>
+{
+protected:
+    ~PlantedStatusLog() override
+    {
+        if (reader >= 0)
+            close(reader);
+    }
+
+    std::string target() const { return sim.path("/precious"); }
+
+    void plant()
+    {
+        switch (GetParam().planted) {
+        case Planted::LinkToAFile:
+            writeFile(target(), "precious\n", 0600);
+            ASSERT_EQ(symlink(target().c_str(), log().c_str()), 0);
+            break;
+        case Planted::DanglingLink:
+            ASSERT_EQ(symlink(target().c_str(), log().c_str()), 0);
+            break;
+        case Planted::Fifo:
+            ASSERT_EQ(mkfifo(log().c_str(), 0600), 0);
+            break;
+        case Planted::FifoWithAReader:
+            ASSERT_EQ(mkfifo(log().c_str(), 0600), 0);
+            reader = open(log().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            break;
+        case Planted::Folder:
+            ASSERT_EQ(mkdir(log().c_str(), 0700), 0);
+            break;
+        }
+    }
+
+    int reader = -1;
+};
+
+// The tests run as root, so a link followed here could clobber any file of the system.
+TEST_P(PlantedStatusLog, IsRefusedAndLeftAsItWas)
+{
+    plant();
+    struct stat before
+    {
+    };
+    ASSERT_EQ(lstat(log().c_str(), &before), 0);
+
+    // Opening a FIFO for writing blocks until a reader comes: never, here.
+    const std::string outcome = BrellinTest::runInChildWithin(30, [] {
+        const ResultCode result = writeServerStatusLog();
+        return result == ResultServerCommandFailed ? "" : "result " + std::to_string(result);
+    });
+    EXPECT_EQ(outcome, "");
+
+    struct stat after
+    {
+    };
+    ASSERT_EQ(lstat(log().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (GetParam().planted == Planted::LinkToAFile) {
+        EXPECT_EQ(readFile(target()), "precious\n");
+        EXPECT_EQ(fileMode(target()), 0600);
+    }
+    if (GetParam().planted == Planted::DanglingLink) {
+        EXPECT_EQ(access(target().c_str(), F_OK), -1) << "the link's target was created";
+    }
+    EXPECT_TRUE(sim.calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedStatusLog,
+    ::testing::Values(PlantCase{"link_to_a_file", Planted::LinkToAFile},
+                      PlantCase{"dangling_link", Planted::DanglingLink},
+                      PlantCase{"fifo", Planted::Fifo},
+                      PlantCase{"fifo_with_a_reader", Planted::FifoWithAReader},
+                      PlantCase{"folder", Planted::Folder}),
+    [](const ::testing::TestParamInfo<PlantCase> &info) { return info.param.name; });
