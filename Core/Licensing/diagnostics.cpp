@@ -75,10 +75,29 @@ std::string currentDate()
     return text;
 }
 
+// Only a regular file counts as open: a device may never end and a FIFO may never get a
+// writer. O_NONBLOCK keeps the open itself from waiting on a FIFO.
+int openRegularFile(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info
+    {
+    };
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class InputFile
 {
 public:
-    explicit InputFile(const std::string &path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit InputFile(const std::string &path) : fd(openRegularFile(path)) {}
     ~InputFile()
     {
         if (fd >= 0)

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 
@@ -335,3 +337,96 @@ TEST(FileDumpOfNothing, NamesTheMissingFile)
     EXPECT_EQ(dump.str(), "HEADING\nNo such file : /no/such/file\n\n"
                           "HEADING\nNo such file : /no/such/file\n\n");
 }
+
+// A dumped path that is there but is not a regular file: named with its permissions, never
+// read, since reading a device may never end and opening a FIFO may never return.
+enum class Dumped { ServerLog, StatusLog };
+
+struct SpecialFileCase
+{
+    const char *name;
+    Dumped dumped;
+    // Puts the special file in place under the installation; returns the path dumped.
+    std::string (*place)(const SimInstallation &sim);
+};
+
+void PrintTo(const SpecialFileCase &specialCase, std::ostream *stream)
+{
+    *stream << specialCase.name;
+}
+
+class SpecialFileDump : public Diagnostics, public ::testing::WithParamInterface<SpecialFileCase>
+{
+};
+
+TEST_P(SpecialFileDump, IsNamedAsUnreadableAndTheRunGoesOn)
+{
+    const std::string dumped = GetParam().place(sim);
+    ASSERT_FALSE(dumped.empty());
+    const std::string path = reportPath();
+    const std::string outcome = BrellinTest::runInChildWithin(30, [&path] {
+        // Without the mend /dev/zero would fill the disk: keep the report bounded.
+        const rlimit limit{64 << 20, 64 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+        const ResultCode result = writeDiagnostics(path);
+        return result == ResultOk ? "" : "result " + std::to_string(result);
+    });
+    EXPECT_EQ(outcome, "");
+
+    const std::string text = readFile(path);
+    ASSERT_LT(text.size(), 64u * 1024) << "the special file was copied";
+    const std::string location = "Server Log Location : " + dumped + "\n";
+    const auto at = text.find(location);
+    ASSERT_NE(at, std::string::npos) << text;
+    if (GetParam().dumped == Dumped::StatusLog) {
+        EXPECT_NE(text.rfind("LmUtil Output", at), std::string::npos) << text;
+    }
+    const std::vector<std::string> after = lines(text.substr(at + location.size()));
+    ASSERT_GE(after.size(), 8u) << text;
+    EXPECT_EQ(after[0].rfind("File Permissions Owner : Read[", 0), 0u) << after[0];
+    EXPECT_EQ(after[3].rfind("Current user [" + userName() + "] permissions  : Read[", 0), 0u)
+        << after[3];
+    EXPECT_EQ(after[4], "");
+    EXPECT_EQ(after[5], "ERROR : Unable to open " + dumped);
+    EXPECT_EQ(after[6], "");
+    EXPECT_NE(after[7], "BEGIN FILE CONTENTS ==>");
+    EXPECT_EQ(text.substr(text.size() - 70), std::string(69, '=') + "\n") << "no end banner";
+}
+
+std::string serverLogVariable(const std::string &value)
+{
+    setenv("BRELLIN_SERVER_LOG", value.c_str(), 1); // the fixture unsets it at the end
+    return value;
+}
+
+std::string fifoAt(const std::string &path)
+{
+    std::remove(path.c_str());
+    return mkfifo(path.c_str(), 0644) == 0 ? path : "";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecialFileDump,
+    ::testing::Values(
+        SpecialFileCase{"server_log_is_dev_zero", Dumped::ServerLog,
+                        [](const SimInstallation &) { return serverLogVariable("/dev/zero"); }},
+        SpecialFileCase{"server_log_is_a_fifo", Dumped::ServerLog,
+                        [](const SimInstallation &sim) {
+                            return serverLogVariable(fifoAt(sim.path("/server.fifo")));
+                        }},
+        SpecialFileCase{"server_log_is_a_folder", Dumped::ServerLog,
+                        [](const SimInstallation &) {
+                            const std::string log = appSupportDir() + "log/brellin.log";
+                            std::remove(log.c_str());
+                            return mkdir(log.c_str(), 0755) == 0 ? log : "";
+                        }},
+        SpecialFileCase{"status_log_is_a_fifo", Dumped::StatusLog,
+                        [](const SimInstallation &) { return fifoAt(statusLogPath()); }},
+        SpecialFileCase{"status_log_links_to_dev_zero", Dumped::StatusLog,
+                        [](const SimInstallation &) {
+                            return symlink("/dev/zero", statusLogPath().c_str()) == 0
+                                       ? statusLogPath()
+                                       : "";
+                        }}),
+    [](const ::testing::TestParamInfo<SpecialFileCase> &info) { return info.param.name; });
