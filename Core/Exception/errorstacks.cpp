@@ -117,9 +117,10 @@ ErrorEnum writeErrorLog(const char *subfolder, const char *fileName, const std::
     printErrorReport(report, false, title);
     report << "\n";
     const std::string text = report.str();
-    std::fwrite(text.data(), 1, text.size(), log);
-    std::fclose(log);
-    return NoError;
+    // A full disk shows as a short write or, for a report held in the buffer, at the close.
+    const bool written = std::fwrite(text.data(), 1, text.size(), log) == text.size();
+    const bool closed = std::fclose(log) == 0;
+    return written && closed ? NoError : OperationFailed;
 }
 
 void printErrorReport(std::ostream &stream, bool markup, const std::string &title)

@@ -35,7 +35,8 @@ const ErrorString &lastError();
 // subfolder, and the file name with ".log".
 std::string errorLogPath(const std::string &subfolder, const std::string &fileName);
 // Appends a report to the log file, making its folders (mode 0770 less the umask).
-// Returns OperationFailed, after recording why, when a folder or the file cannot be made.
+// Returns OperationFailed, after recording why, when a folder or the file cannot be made,
+// and without recording anything when the report is not written whole or the close fails.
 // Changes the process's working directory while it runs.
 ErrorEnum writeErrorLog(const char *subfolder, const char *fileName, const std::string &title);
 // Leaves the stream's fill at '0' and right adjustment set.

@@ -287,4 +287,41 @@ TEST_F(ErrorLog, FileThatCannotBeOpenedIsRecorded)
     EXPECT_STREQ(stack.at(0).variables.at(2).textValue, std::strerror(EISDIR));
 }
 
+struct UnwrittenCase
+{
+    const char *name;
+    size_t titleSize; // a long title makes the write itself short, a short one the close fail
+};
+
+void PrintTo(const UnwrittenCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class UnwrittenErrorLog : public ErrorLog, public testing::WithParamInterface<UnwrittenCase>
+{
+};
+
+TEST_P(UnwrittenErrorLog, IsAFailureWithNothingRecorded)
+{
+    ASSERT_EQ(mkdir(temp.file("server").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/full", temp.file("server/report.log").c_str()), 0);
+    ScopedEnv folder("BRELLIN_ERROR_DIR", temp.path());
+    record(0, 1, 10);
+    const std::string before = currentDirectory();
+
+    EXPECT_EQ(writeErrorLog("server", "report", std::string(GetParam().titleSize, 't')),
+              OperationFailed);
+    EXPECT_EQ(currentDirectory(), before);
+    EXPECT_EQ(errorStacks.size(), 1u);
+    EXPECT_EQ(errorStacks.at(0).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FullDisk, UnwrittenErrorLog,
+                         testing::Values(UnwrittenCase{"failing_close", 5},
+                                         UnwrittenCase{"short_write", 1 << 20}),
+                         [](const testing::TestParamInfo<UnwrittenCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
