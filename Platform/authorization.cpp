@@ -8,9 +8,11 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
-struct AuthorizationOpaqueRef {
+struct AuthorizationOpaqueRef
+{
 };
 
 namespace {
@@ -31,6 +33,21 @@ std::vector<char *> toolArgv(const char *pathToTool, char *const *arguments)
         argv.push_back(*argument);
     argv.push_back(nullptr);
     return argv;
+}
+
+// False when an item has no name, or a value length without a value.
+bool toRequest(const AuthorizationRights &rights, AuthorizationFlags flags,
+               Platform::AuthorizationRequest &request)
+{
+    request.flags = flags;
+    for (uint32_t i = 0; i < rights.count; ++i) {
+        const AuthorizationItem &item = rights.items[i];
+        if (!item.name || (item.valueLength > 0 && !item.value))
+            return false;
+        const char *value = static_cast<const char *>(item.value);
+        request.rights.push_back({item.name, std::string(value, value ? item.valueLength : 0)});
+    }
+    return true;
 }
 
 pid_t spawnTool(const char *pathToTool, char *const *arguments, int outputFd)
@@ -83,8 +100,10 @@ OSStatus AuthorizationCopyRights(AuthorizationRef authorization, const Authoriza
         return errAuthorizationInvalidSet;
     if (authorizedRights)
         *authorizedRights = nullptr;
-    const bool interactive = (flags & kAuthorizationFlagInteractionAllowed) != 0;
-    return Platform::authorizationAgent().requestRights(*rights, interactive);
+    Platform::AuthorizationRequest request;
+    if (!toRequest(*rights, flags, request))
+        return errAuthorizationInvalidSet;
+    return Platform::authorizationAgent().requestRights(request);
 }
 
 OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char *pathToTool,

@@ -33,14 +33,16 @@ enum : OSStatus {
     errAuthorizationToolExecuteFailure = -60031,
 };
 
-struct AuthorizationItem {
+struct AuthorizationItem
+{
     const char *name;
     size_t valueLength;
     void *value;
     AuthorizationFlags flags;
 };
 
-struct AuthorizationItemSet {
+struct AuthorizationItemSet
+{
     uint32_t count;
     AuthorizationItem *items;
 };
@@ -51,11 +53,11 @@ typedef AuthorizationItemSet AuthorizationEnvironment;
 #define kAuthorizationRightExecute "system.privilege.admin"
 
 OSStatus AuthorizationCreate(const AuthorizationRights *rights,
-                             const AuthorizationEnvironment *environment,
-                             AuthorizationFlags flags, AuthorizationRef *authorization);
+                             const AuthorizationEnvironment *environment, AuthorizationFlags flags,
+                             AuthorizationRef *authorization);
 
-// Asks the agent for every item of rights. Granted rights are never copied back:
-// authorizedRights must be null.
+// Asks the agent for every item of rights at once, with flags. Granted rights are never
+// copied back: authorizedRights must be null.
 OSStatus AuthorizationCopyRights(AuthorizationRef authorization, const AuthorizationRights *rights,
                                  const AuthorizationEnvironment *environment,
                                  AuthorizationFlags flags, AuthorizationRights **authorizedRights);

@@ -11,11 +11,12 @@ namespace {
 class RootAgent final : public AuthorizationAgent
 {
 public:
-    OSStatus requestRights(const AuthorizationRights &, bool interactionAllowed) override
+    OSStatus requestRights(const AuthorizationRequest &request) override
     {
         if (geteuid() == 0)
             return errAuthorizationSuccess;
-        return interactionAllowed ? errAuthorizationDenied : errAuthorizationInteractionNotAllowed;
+        return request.interactionAllowed() ? errAuthorizationDenied
+                                            : errAuthorizationInteractionNotAllowed;
     }
 };
 

@@ -4,7 +4,33 @@
 
 #include "Platform/authorization.h"
 
+#include <string>
+#include <vector>
+
 namespace Platform {
+
+// One rights item: its name and its value's bytes (empty when the item has no value).
+struct AuthorizationRight
+{
+    std::string name;
+    std::string value;
+
+    bool operator==(const AuthorizationRight &other) const
+    {
+        return name == other.name && value == other.value;
+    }
+    bool operator!=(const AuthorizationRight &other) const { return !(*this == other); }
+};
+
+// What a caller of AuthorizationCopyRights (or AuthorizationExecuteWithPrivileges,
+// obtaining its own right) asks for: every item of the set, with the call's flags.
+struct AuthorizationRequest
+{
+    std::vector<AuthorizationRight> rights;
+    AuthorizationFlags flags = kAuthorizationFlagDefaults;
+
+    bool interactionAllowed() const { return (flags & kAuthorizationFlagInteractionAllowed) != 0; }
+};
 
 class AuthorizationAgent
 {
@@ -14,8 +40,9 @@ public:
     // False makes AuthorizationCreate fail.
     virtual bool createReference() { return true; }
 
-    // Answers one request for rights (each item of rights with flags' interaction bit).
-    virtual OSStatus requestRights(const AuthorizationRights &rights, bool interactionAllowed) = 0;
+    // Answers one request as a whole: errAuthorizationSuccess grants every item of it to
+    // the reference, any other status refuses them all.
+    virtual OSStatus requestRights(const AuthorizationRequest &request) = 0;
 };
 
 // The default agent: grants every request of a process whose effective user is root;

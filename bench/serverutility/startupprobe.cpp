@@ -14,7 +14,7 @@ namespace {
 class Refusing : public Platform::AuthorizationAgent
 {
 public:
-    OSStatus requestRights(const AuthorizationRights &, bool) override
+    OSStatus requestRights(const Platform::AuthorizationRequest &) override
     {
         return errAuthorizationCanceled;
     }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ namespace {
 
 const std::string probe = std::string(BRELLIN_BIN_DIR) + "/trenvask_probe";
 
-struct ToolRun {
+struct ToolRun
+{
     OSStatus status = errAuthorizationInternal;
     std::string output;
     int waitStatus = -1;
@@ -35,8 +37,8 @@ ToolRun execute(const std::string &tool, std::vector<const char *> arguments)
         return run;
     arguments.push_back(nullptr);
     FILE *pipe = nullptr;
-    run.status = AuthorizationExecuteWithPrivileges(reference, tool.c_str(), 0,
-                                                    const_cast<char *const *>(arguments.data()), &pipe);
+    run.status = AuthorizationExecuteWithPrivileges(
+        reference, tool.c_str(), 0, const_cast<char *const *>(arguments.data()), &pipe);
     if (pipe) {
         char buffer[4096];
         size_t n;
@@ -79,8 +81,8 @@ TEST(ExecuteWithPrivileges, ChildSeesOnlyStandardDescriptorsAndNullInput)
 
 TEST(ExecuteWithPrivileges, ChildStartsWithDefaultSignals)
 {
-    struct sigaction ignore {};
-    struct sigaction previous {};
+    struct sigaction ignore = {};
+    struct sigaction previous = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     const ToolRun run = execute(probe, {"ignored"});
@@ -114,17 +116,49 @@ TEST(ExecuteWithPrivileges, WithoutAPipeTheCallWaitsForTheTool)
 
 TEST(Agents, DefaultAgentGrantsRootOnly)
 {
-    AuthorizationItem item{kAuthorizationRightExecute, 0, nullptr, 0};
-    AuthorizationRights rights{1, &item};
-    EXPECT_EQ(Platform::defaultAuthorizationAgent().requestRights(rights, true),
-              errAuthorizationSuccess);
+    const Platform::AuthorizationRequest interactive{{{kAuthorizationRightExecute, probe}}, 0x13};
+    const Platform::AuthorizationRequest plain{{{kAuthorizationRightExecute, ""}}, 0x12};
+    auto &agent = Platform::defaultAuthorizationAgent();
+    EXPECT_EQ(agent.requestRights(interactive), errAuthorizationSuccess);
+    EXPECT_EQ(agent.requestRights(plain), errAuthorizationSuccess);
+
     const int code = BrellinTest::runAsNobody([&] {
-        auto &agent = Platform::defaultAuthorizationAgent();
-        if (agent.requestRights(rights, true) != errAuthorizationDenied)
+        if (agent.requestRights(interactive) != errAuthorizationDenied)
             return 1;
-        return agent.requestRights(rights, false) == errAuthorizationInteractionNotAllowed ? 0 : 2;
+        if (agent.requestRights(plain) != errAuthorizationInteractionNotAllowed)
+            return 2;
+        return 0;
     });
     EXPECT_EQ(code, 0);
+}
+
+TEST(Agents, SeeEveryItemWithItsValueAndTheFlags)
+{
+    BrellinTest::ScriptedAgent agent(BrellinTest::ScriptedAgent::Authenticate, true);
+    AuthorizationRef reference = nullptr;
+    ASSERT_EQ(AuthorizationCreate(nullptr, nullptr, 0, &reference), errAuthorizationSuccess);
+    char value[] = "/a tool\0x"; // its bytes, a zero byte among them
+    AuthorizationItem items[] = {{kAuthorizationRightExecute, 0, nullptr, 0},
+                                 {"other.right", sizeof value - 1, value, 0}};
+    AuthorizationRights rights{2, items};
+    EXPECT_EQ(AuthorizationCopyRights(reference, &rights, nullptr, 0x13, nullptr),
+              errAuthorizationSuccess);
+
+    AuthorizationItem nameless{nullptr, 0, nullptr, 0};
+    AuthorizationItem valueless{kAuthorizationRightExecute, 4, nullptr, 0};
+    for (AuthorizationItem &bad : {std::ref(nameless), std::ref(valueless)}) {
+        AuthorizationRights malformed{1, &bad};
+        EXPECT_EQ(AuthorizationCopyRights(reference, &malformed, nullptr, 0x13, nullptr),
+                  errAuthorizationInvalidSet);
+    }
+
+    const std::vector<Platform::AuthorizationRequest> seen = agent.requestsSeen();
+    ASSERT_EQ(seen.size(), 1u) << "a malformed set reaches no agent";
+    EXPECT_EQ(seen[0].flags, 0x13u);
+    const std::vector<Platform::AuthorizationRight> expected{
+        {kAuthorizationRightExecute, ""}, {"other.right", std::string(value, sizeof value - 1)}};
+    EXPECT_EQ(seen[0].rights, expected);
+    AuthorizationFree(reference, 0);
 }
 
 TEST(Agents, InstalledAgentDecidesAndCountsDialogs)
@@ -168,7 +202,8 @@ TEST(SystemServices, SystemRootExecutablePathAndVersion)
     }
     {
         BrellinTest::ScopedEnv root("BRELLIN_SYSTEM_ROOT", "/tmp/root dir/");
-        EXPECT_EQ(Platform::systemPath("/Library/LaunchDaemons/"), "/tmp/root dir/Library/LaunchDaemons/");
+        EXPECT_EQ(Platform::systemPath("/Library/LaunchDaemons/"),
+                  "/tmp/root dir/Library/LaunchDaemons/");
     }
 
     const std::string self = Platform::executablePath();

@@ -1,6 +1,21 @@
 #include "tests/support/scriptedagent.h"
 
+#include <algorithm>
+
 namespace BrellinTest {
+
+namespace {
+
+bool asksFor(const Platform::AuthorizationRequest &request,
+             const std::vector<Platform::AuthorizationRight> &rights)
+{
+    return std::any_of(request.rights.begin(), request.rights.end(),
+                       [&](const Platform::AuthorizationRight &asked) {
+                           return std::find(rights.begin(), rights.end(), asked) != rights.end();
+                       });
+}
+
+} // namespace
 
 ScriptedAgent::ScriptedAgent(Answer dialogAnswer, bool authenticated)
     : dialogAnswer(dialogAnswer), authenticated(authenticated)
@@ -23,12 +38,46 @@ bool ScriptedAgent::createReference()
     return true;
 }
 
-OSStatus ScriptedAgent::requestRights(const AuthorizationRights &, bool interactionAllowed)
+void ScriptedAgent::refuse(const Platform::AuthorizationRight &right)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    refused.push_back(right);
+}
+
+void ScriptedAgent::refuseWithoutInteraction(const Platform::AuthorizationRight &right)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    interactiveOnly.push_back(right);
+}
+
+std::vector<Platform::AuthorizationRequest> ScriptedAgent::requestsSeen() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen;
+}
+
+// The test's rules for particular rights, before the dialog script: success leaves the
+// request to the script.
+OSStatus ScriptedAgent::ruling(const Platform::AuthorizationRequest &request)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(request);
+    if (asksFor(request, refused))
+        return errAuthorizationDenied;
+    if (!request.interactionAllowed() && asksFor(request, interactiveOnly))
+        return errAuthorizationInteractionNotAllowed;
+    return errAuthorizationSuccess;
+}
+
+OSStatus ScriptedAgent::requestRights(const Platform::AuthorizationRequest &request)
 {
     ++requestCount;
+    const OSStatus ruled = ruling(request);
+    if (ruled != errAuthorizationSuccess)
+        return ruled;
     if (authenticated)
         return errAuthorizationSuccess;
-    if (!interactionAllowed)
+    if (!request.interactionAllowed())
         return errAuthorizationInteractionNotAllowed;
     ++dialogs;
     switch (dialogAnswer.load()) {

@@ -5,6 +5,8 @@
 #include "Platform/authorizationagent.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace BrellinTest {
 
@@ -18,7 +20,7 @@ public:
     ~ScriptedAgent() override;
 
     bool createReference() override;
-    OSStatus requestRights(const AuthorizationRights &rights, bool interactionAllowed) override;
+    OSStatus requestRights(const Platform::AuthorizationRequest &request) override;
 
     // What the next password dialogs answer.
     void setDialogAnswer(Answer answer) { dialogAnswer = answer; }
@@ -28,17 +30,32 @@ public:
     // The next count calls of AuthorizationCreate fail.
     void failCreations(int count) { creationsToFail = count; }
 
+    // Requests holding right are denied without a dialog, whatever the authentication.
+    void refuse(const Platform::AuthorizationRight &right);
+    // Requests holding right need interaction, also while authenticated: a plain one is
+    // refused as needing interaction.
+    void refuseWithoutInteraction(const Platform::AuthorizationRight &right);
+
     int dialogsShown() const { return dialogs; }
     int requests() const { return requestCount; }
     int creations() const { return creationCount; }
+    // Every request answered so far, oldest first.
+    std::vector<Platform::AuthorizationRequest> requestsSeen() const;
 
 private:
+    OSStatus ruling(const Platform::AuthorizationRequest &request);
+
     std::atomic<Answer> dialogAnswer;
     std::atomic<bool> authenticated;
     std::atomic<int> creationsToFail{0};
     std::atomic<int> dialogs{0};
     std::atomic<int> requestCount{0};
     std::atomic<int> creationCount{0};
+
+    mutable std::mutex mutex; // guards the members below
+    std::vector<Platform::AuthorizationRight> refused;
+    std::vector<Platform::AuthorizationRight> interactiveOnly;
+    std::vector<Platform::AuthorizationRequest> seen;
 };
 
 } // namespace BrellinTest
