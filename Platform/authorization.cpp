@@ -6,13 +6,36 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+// The rights granted to a reference. Calls on one reference from several threads are
+// the caller's fault, but they must not corrupt it.
 struct AuthorizationOpaqueRef
 {
+    std::mutex mutex;
+    std::vector<Platform::AuthorizationRight> held;
+
+    bool holds(const Platform::AuthorizationRight &right)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::find(held.begin(), held.end(), right) != held.end();
+    }
+
+    // A granted request adds its items; a refused one drops them, so rights that have
+    // lapsed are not used again once a request has found that out.
+    void record(const std::vector<Platform::AuthorizationRight> &rights, bool granted)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Platform::AuthorizationRight &right : rights) {
+            held.erase(std::remove(held.begin(), held.end(), right), held.end());
+            if (granted)
+                held.push_back(right);
+        }
+    }
 };
 
 namespace {
@@ -54,6 +77,20 @@ pid_t spawnTool(const char *pathToTool, char *const *arguments, int outputFd)
 {
     std::vector<char *> argv = toolArgv(pathToTool, arguments);
     return Platform::spawnProgram(pathToTool, argv.data(), outputFd, true);
+}
+
+// The tool runs only under the admin right for its own path: held by the reference, or
+// obtained now from the agent without interaction.
+bool mayExecute(AuthorizationRef authorization, const char *pathToTool)
+{
+    Platform::AuthorizationRequest request{{{kAuthorizationRightExecute, pathToTool}},
+                                           kAuthorizationFlagExtendRights};
+    if (authorization->holds(request.rights.front()))
+        return true;
+    const bool granted =
+        Platform::authorizationAgent().requestRights(request) == errAuthorizationSuccess;
+    authorization->record(request.rights, granted);
+    return granted;
 }
 
 OSStatus executeWithoutPipe(const char *pathToTool, char *const *arguments)
@@ -103,7 +140,9 @@ OSStatus AuthorizationCopyRights(AuthorizationRef authorization, const Authoriza
     Platform::AuthorizationRequest request;
     if (!toRequest(*rights, flags, request))
         return errAuthorizationInvalidSet;
-    return Platform::authorizationAgent().requestRights(request);
+    const OSStatus status = Platform::authorizationAgent().requestRights(request);
+    authorization->record(request.rights, status == errAuthorizationSuccess);
+    return status;
 }
 
 OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char *pathToTool,
@@ -114,10 +153,13 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         return errAuthorizationInvalidRef;
     if (!pathToTool || !*pathToTool)
         return errAuthorizationInvalidPointer;
+    if (communicationsPipe)
+        *communicationsPipe = nullptr;
+    if (!mayExecute(authorization, pathToTool))
+        return errAuthorizationDenied;
     if (!communicationsPipe)
         return executeWithoutPipe(pathToTool, arguments);
 
-    *communicationsPipe = nullptr;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return errAuthorizationToolExecuteFailure;

@@ -56,18 +56,22 @@ OSStatus AuthorizationCreate(const AuthorizationRights *rights,
                              const AuthorizationEnvironment *environment, AuthorizationFlags flags,
                              AuthorizationRef *authorization);
 
-// Asks the agent for every item of rights at once, with flags. Granted rights are never
-// copied back: authorizedRights must be null.
+// Asks the agent for every item of rights at once. A grant is remembered by the reference,
+// a refusal drops those items from it. Granted rights are never copied back:
+// authorizedRights must be null.
 OSStatus AuthorizationCopyRights(AuthorizationRef authorization, const AuthorizationRights *rights,
                                  const AuthorizationEnvironment *environment,
                                  AuthorizationFlags flags, AuthorizationRights **authorizedRights);
 
 // Starts pathToTool with arguments (a null-terminated vector, argv[0] not included)
-// through posix_spawn, without a shell. Standard input is /dev/null, standard error the
-// caller's, standard output a close-on-exec pipe returned in *communicationsPipe; the
-// caller reaps the child (see AuthorizationTakeProcessId). Without a pipe the output goes
-// to /dev/null and the call waits for the tool itself. The tool runs as the calling
-// user: nothing is elevated here.
+// through posix_spawn, without a shell, but only when the reference holds
+// kAuthorizationRightExecute with pathToTool as its value, or obtains it now from the
+// agent without interaction; otherwise nothing starts and the result is
+// errAuthorizationDenied. Standard input is /dev/null, standard error the caller's,
+// standard output a close-on-exec pipe returned in *communicationsPipe; the caller reaps
+// the child (see AuthorizationTakeProcessId). Without a pipe the output goes to /dev/null
+// and the call waits for the tool itself. The tool runs as the calling user: nothing is
+// elevated here.
 OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char *pathToTool,
                                             AuthorizationFlags options, char *const *arguments,
                                             FILE **communicationsPipe);

@@ -111,8 +111,138 @@ TEST(ExecuteWithPrivileges, WithoutAPipeTheCallWaitsForTheTool)
                                                  const_cast<char *const *>(arguments), nullptr),
               errAuthorizationSuccess);
     EXPECT_EQ(BrellinTest::zombieChildren(), 0);
+
+    BrellinTest::ScriptedAgent refusing(BrellinTest::ScriptedAgent::Deny);
+    BrellinTest::TempDir folder;
+    const std::string marker = folder.file("started");
+    const char *touchMarker[] = {marker.c_str(), nullptr};
+    EXPECT_EQ(AuthorizationExecuteWithPrivileges(reference, "/usr/bin/touch", 0,
+                                                 const_cast<char *const *>(touchMarker), nullptr),
+              errAuthorizationDenied);
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the tool was started";
     AuthorizationFree(reference, 0);
 }
+
+// The right AuthorizationExecuteWithPrivileges needs: the admin right for the very tool.
+// Each row prepares the agent and the reference, then runs touch, which leaves a marker
+// only when it was started.
+namespace {
+
+using BrellinTest::ScriptedAgent;
+
+const std::string touch = "/usr/bin/touch";
+
+OSStatus askFor(AuthorizationRef reference, const std::string &value, AuthorizationFlags flags)
+{
+    AuthorizationItem item{kAuthorizationRightExecute, value.size(),
+                           const_cast<char *>(value.data()), 0};
+    AuthorizationRights rights{1, &item};
+    return AuthorizationCopyRights(reference, &rights, nullptr, flags, nullptr);
+}
+
+struct ExecuteCase
+{
+    const char *name;
+    bool (*prepare)(ScriptedAgent &agent, AuthorizationRef reference);
+    bool runs;
+};
+
+void PrintTo(const ExecuteCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ExecuteRight : public testing::TestWithParam<ExecuteCase>
+{
+};
+
+const ExecuteCase executeCases[] = {
+    {"NoRightAndNoneWithoutInteraction", [](ScriptedAgent &, AuthorizationRef) { return true; },
+     false},
+    {"BareRightHeldToolRightRefused",
+     [](ScriptedAgent &agent, AuthorizationRef reference) {
+         agent.refuse({kAuthorizationRightExecute, touch});
+         return askFor(reference, "", 0x13) == errAuthorizationSuccess;
+     },
+     false},
+    {"RightForAnotherToolHeld",
+     [](ScriptedAgent &agent, AuthorizationRef reference) {
+         const bool granted = askFor(reference, "/bin/true", 0x13) == errAuthorizationSuccess;
+         agent.lapse();
+         return granted;
+     },
+     false},
+    {"GrantedEarlierThenLapsed",
+     [](ScriptedAgent &agent, AuthorizationRef reference) {
+         const bool granted = askFor(reference, touch, 0x13) == errAuthorizationSuccess;
+         agent.lapse(); // held rights last until a request is refused
+         return granted;
+     },
+     true},
+    {"GrantedEarlierThenRefusedAtTheNextRequest",
+     [](ScriptedAgent &agent, AuthorizationRef reference) {
+         const bool granted = askFor(reference, touch, 0x13) == errAuthorizationSuccess;
+         agent.lapse();
+         return granted && askFor(reference, touch, 0x12) == errAuthorizationInteractionNotAllowed;
+     },
+     false},
+    {"ObtainedWithoutInteraction",
+     [](ScriptedAgent &agent, AuthorizationRef) {
+         agent.grant();
+         return true;
+     },
+     true},
+    {"GrantedOnlyWithTheDialog",
+     [](ScriptedAgent &agent, AuthorizationRef) {
+         agent.grant();
+         agent.refuseWithoutInteraction({kAuthorizationRightExecute, touch});
+         return true;
+     },
+     false},
+};
+
+} // namespace
+
+TEST_P(ExecuteRight, RunsOnlyWithTheToolsAdminRight)
+{
+    const ExecuteCase &row = GetParam();
+    ScriptedAgent agent(ScriptedAgent::Authenticate);
+    AuthorizationRef reference = nullptr;
+    ASSERT_EQ(AuthorizationCreate(nullptr, nullptr, 0, &reference), errAuthorizationSuccess);
+    ASSERT_TRUE(row.prepare(agent, reference));
+    const size_t requestsBefore = agent.requestsSeen().size();
+    const int dialogsBefore = agent.dialogsShown();
+
+    BrellinTest::TempDir folder;
+    const std::string marker = folder.file("started");
+    char *const arguments[] = {const_cast<char *>(marker.c_str()), nullptr};
+    FILE *pipe = nullptr;
+    const OSStatus status =
+        AuthorizationExecuteWithPrivileges(reference, touch.c_str(), 0, arguments, &pipe);
+    if (pipe) {
+        const pid_t pid = AuthorizationTakeProcessId(pipe);
+        fclose(pipe);
+        waitpid(pid, nullptr, 0);
+    }
+
+    EXPECT_EQ(status, row.runs ? errAuthorizationSuccess : errAuthorizationDenied);
+    EXPECT_EQ(pipe != nullptr, row.runs);
+    EXPECT_EQ(access(marker.c_str(), F_OK) == 0, row.runs) << "whether the tool was started";
+    EXPECT_EQ(agent.dialogsShown(), dialogsBefore);
+    const std::vector<Platform::AuthorizationRequest> seen = agent.requestsSeen();
+    const std::vector<Platform::AuthorizationRight> toolRight{{kAuthorizationRightExecute, touch}};
+    for (size_t i = requestsBefore; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].rights, toolRight);
+        EXPECT_FALSE(seen[i].interactionAllowed());
+    }
+    EXPECT_EQ(BrellinTest::zombieChildren(), 0);
+    AuthorizationFree(reference, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExecuteRight, testing::ValuesIn(executeCases),
+                         [](const testing::TestParamInfo<ExecuteCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Agents, DefaultAgentGrantsRootOnly)
 {
@@ -121,13 +251,16 @@ TEST(Agents, DefaultAgentGrantsRootOnly)
     auto &agent = Platform::defaultAuthorizationAgent();
     EXPECT_EQ(agent.requestRights(interactive), errAuthorizationSuccess);
     EXPECT_EQ(agent.requestRights(plain), errAuthorizationSuccess);
+    const ToolRun run = execute(probe, {"exit", "0"}); // a fresh reference, no right asked
+    EXPECT_EQ(run.status, errAuthorizationSuccess);
 
     const int code = BrellinTest::runAsNobody([&] {
         if (agent.requestRights(interactive) != errAuthorizationDenied)
             return 1;
         if (agent.requestRights(plain) != errAuthorizationInteractionNotAllowed)
             return 2;
-        return 0;
+        const ToolRun refused = execute(probe, {"exit", "0"});
+        return refused.status == errAuthorizationDenied && refused.waitStatus == -1 ? 0 : 3;
     });
     EXPECT_EQ(code, 0);
 }

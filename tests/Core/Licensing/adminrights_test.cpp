@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Brellin::Licensing;
 using BrellinTest::runInChild;
 using BrellinTest::ScriptedAgent;
@@ -160,4 +163,38 @@ TEST_F(PrivilegedCommand, FailuresInTheirOrder)
     agent.grant();
     EXPECT_EQ(run({"/bin/true"}, &output), ResultElevatedExecFailed);
     Platform::overrideExecutablePath("");
+}
+
+// A layer that ran the helper without first obtaining the admin right for the tool's own
+// path would pass the other tests; these two would catch it.
+TEST_F(PrivilegedCommand, ToolRightRefusedMeansTheHelperNeverRuns)
+{
+    agent.refuse({kAuthorizationRightExecute, helperToolPath()});
+    ASSERT_TRUE(hasAdminRights(false)) << "the bare right stays granted";
+    BrellinTest::TempDir folder;
+    const std::string marker = folder.file("started");
+    std::string output = "stale";
+    EXPECT_EQ(run({"/usr/bin/touch", marker.c_str()}, &output), ResultNotRoot);
+    EXPECT_EQ(output, "");
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the helper ran";
+    EXPECT_EQ(BrellinTest::zombieChildren(), 0);
+}
+
+TEST_F(PrivilegedCommand, ToolRightIsObtainedInteractivelyBeforeTheRun)
+{
+    // Only the dialog grants the tool's right, so the run itself cannot obtain it.
+    const Platform::AuthorizationRight toolRight{kAuthorizationRightExecute, helperToolPath()};
+    agent.refuseWithoutInteraction(toolRight);
+    BrellinTest::TempDir folder;
+    const std::string marker = folder.file("started");
+    EXPECT_EQ(run({"/usr/bin/touch", marker.c_str()}, nullptr), ResultOk);
+    EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "the helper did not run";
+
+    const std::vector<Platform::AuthorizationRequest> seen = agent.requestsSeen();
+    const auto asked = std::find_if(seen.begin(), seen.end(), [&](const auto &request) {
+        return request.rights == std::vector<Platform::AuthorizationRight>{toolRight};
+    });
+    ASSERT_NE(asked, seen.end()) << "the tool's right was never asked for";
+    EXPECT_EQ(asked->flags, kAuthorizationFlagInteractionAllowed | kAuthorizationFlagExtendRights |
+                                kAuthorizationFlagPreAuthorize);
 }
