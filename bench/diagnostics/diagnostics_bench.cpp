@@ -1,16 +1,30 @@
-// The diagnostics report's cost when the server log is large: writeDiagnostics with a
-// 50 MB log of 80-byte lines against cp of the same file (runs interleaved, medians
-// compared), and the report writer's peak memory with a 50 MB and a 200 MB log, each
-// measured in a child process of its own (this program in its child mode) by getrusage.
+// The diagnostics report's cost when the server log is large, on the path a root user's
+// diagnostics run takes: a simulated installation with the server running, its status
+// log written first (as the run's status task does), and writeDiagnostics run as root
+// with the platform's default authorization agent, so the report's rights query and its
+// status query through Trenvask are part of the figure.
+//
+// - Time: writeDiagnostics with a 50 MB server log of 80-byte lines, against cp of the
+//   same log plus one bare spawn of the status query's sudo-and-launchctl chain (runs
+//   interleaved, medians compared; goal: 2.0x at most).
+// - Memory: the report writer's peak with a 50 MB and a 200 MB log, each in a child
+//   process of its own (this program in its child mode), which reads its own peak
+//   resident size (VmHWM) when the report is written (goal: the two differ by 5 MB at
+//   most). Not getrusage: a child started by posix_spawn inherits in ru_maxrss the
+//   parent's peak at the time of the spawn.
+//
+//   bench_diagnostics      must run as root
 
-#include "Core/Base/settings.h"
 #include "Core/Licensing/diagnostics.h"
+#include "Core/Licensing/serverpaths.h"
+#include "Core/Licensing/statuslog.h"
 #include "Platform/executablepath.h"
 
-#include <fcntl.h>
+#include "bench/support/barestatuschain.h"
+#include "tests/support/siminstallation.h"
+#include "tests/support/testenvironment.h"
+
 #include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +43,8 @@ extern char **environ;
 namespace {
 
 constexpr size_t megabyte = 1024 * 1024;
-const char *const dataFolder = "/Library/Application Support/TheBrellin/FLEXlm/";
+constexpr double timeGoal = 2.0;
+constexpr double memoryGoalMegabytes = 5;
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -36,38 +52,20 @@ const char *const dataFolder = "/Library/Application Support/TheBrellin/FLEXlm/"
     std::exit(1);
 }
 
-// A system root with just enough of an installation for the report to copy the log.
-class BenchRoot
+// The simulated installation with the server running and its status log written, whose
+// server log writeServerLog replaces; the report and the copy go into a folder of their own.
+class BenchInstallation
 {
 public:
-    BenchRoot()
+    BenchInstallation() : sim(BrellinTest::SimInstallation::Running)
     {
-        const char *base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/brellin-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            fail("mkdtemp failed");
-        root = pattern;
-        for (const std::string &folder : folders())
-            mkdir((root + folder).c_str(), 0755);
-        writeText(plist(), "<dict/>\n");
-        setenv("BRELLIN_SYSTEM_ROOT", root.c_str(), 1);
-        unsetenv("BRELLIN_SERVER_LOG");
-        // No helper tool: the status query ends at once instead of timing a process.
-        Platform::overrideExecutablePath(root + "/nohelper/diagnostics_bench");
-    }
-    ~BenchRoot()
-    {
-        for (const std::string &file : {serverLog(), report(), copy(), plist()})
-            unlink(file.c_str());
-        const std::vector<std::string> created = folders();
-        for (auto folder = created.rbegin(); folder != created.rend(); ++folder)
-            rmdir((root + *folder).c_str());
-        rmdir(root.c_str());
+        if (Brellin::Licensing::writeServerStatusLog() != ResultOk)
+            fail("cannot write the status log");
     }
 
-    std::string serverLog() const { return root + dataFolder + "log/brellin.log"; }
-    std::string report() const { return root + "/report.log"; }
-    std::string copy() const { return root + "/copy.log"; }
+    std::string serverLog() const { return Brellin::Licensing::serverLogPath(); }
+    std::string report() const { return output.file("report.log"); }
+    std::string copy() const { return output.file("copy.log"); }
 
     // size bytes of 80-byte lines.
     void writeServerLog(size_t size) const
@@ -83,40 +81,18 @@ public:
             fail("cannot write the server log");
         for (size_t written = 0; written < size; written += block.size())
             std::fwrite(block.data(), 1, std::min(block.size(), size - written), file);
-        std::fclose(file);
+        if (std::fclose(file) != 0)
+            fail("cannot write the server log");
     }
 
 private:
-    static std::vector<std::string> folders()
-    {
-        const std::string data = dataFolder;
-        return {"/Library",
-                "/Library/LaunchDaemons",
-                "/Library/Application Support",
-                "/Library/Application Support/TheBrellin",
-                data,
-                data + "log",
-                "/nohelper"};
-    }
-    std::string plist() const
-    {
-        return root + "/Library/LaunchDaemons/" + Brellin::Settings::serverJobLabel + ".plist";
-    }
-
-    static void writeText(const std::string &path, const std::string &text)
-    {
-        FILE *file = std::fopen(path.c_str(), "w");
-        if (!file)
-            fail("cannot write " + path);
-        std::fputs(text.c_str(), file);
-        std::fclose(file);
-    }
-
-    std::string root;
+    BrellinTest::SimInstallation sim;
+    BrellinTest::ScopedEnv noServerLogVariable{"BRELLIN_SERVER_LOG"};
+    BrellinTest::TempDir output;
 };
 
-// Runs arguments and waits; returns the child's peak resident size in kilobytes.
-long runAndMeasure(const std::vector<std::string> &arguments)
+// Runs arguments and waits for a clean end.
+void run(const std::vector<std::string> &arguments)
 {
     std::vector<char *> argv;
     for (const std::string &argument : arguments)
@@ -126,10 +102,20 @@ long runAndMeasure(const std::vector<std::string> &arguments)
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         fail("cannot start " + arguments[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail(arguments[0] + " failed");
-    return usage.ru_maxrss;
+}
+
+// This process's peak resident size in kilobytes, 0 when unknown.
+long peakKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
 }
 
 double seconds(const std::function<void()> &work)
@@ -145,60 +131,93 @@ double median(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
-void compareWithCopy(const BenchRoot &root)
+// A report that did not take the user's path would make the figure meaningless.
+void checkReport(const BenchInstallation &installation)
 {
-    constexpr int rounds = 7;
-    std::vector<double> report;
-    std::vector<double> copy;
-    for (int round = 0; round < rounds; ++round) {
-        unlink(root.report().c_str());
-        report.push_back(seconds([&root] {
-            if (Brellin::Licensing::writeDiagnostics(root.report()) != ResultOk)
-                fail("writeDiagnostics failed");
-        }));
-        unlink(root.copy().c_str());
-        copy.push_back(seconds([&root] {
-            runAndMeasure({"/bin/cp", root.serverLog(), root.copy()});
-        }));
+    const std::string report = BrellinTest::readFile(installation.report());
+    for (const char *line : {"User has admin privileges : YES\n", "Is Server Running : YES\n",
+                             "===================== LmUtil Output"}) {
+        if (report.find(line) == std::string::npos)
+            fail(std::string("the report lacks \"") + line + "\"");
     }
-    const double ratio = median(report) / median(copy);
-    std::printf("writeDiagnostics, 50 MB server log: %.1f ms; cp of the log: %.1f ms\n",
-                median(report) * 1000, median(copy) * 1000);
-    std::printf("ratio writeDiagnostics / cp: %.2f (goal: at most 2.5) %s\n", ratio,
-                ratio <= 2.5 ? "ok" : "MISSED");
 }
 
-void comparePeakMemory(const BenchRoot &root, const std::string &self)
+void writeReport(const BenchInstallation &installation)
+{
+    if (Brellin::Licensing::writeDiagnostics(installation.report()) != ResultOk)
+        fail("writeDiagnostics failed");
+}
+
+void bareCounterpart(const BenchInstallation &installation)
+{
+    run({"/bin/cp", installation.serverLog(), installation.copy()});
+    if (!BrellinBench::runBareStatusChain())
+        fail("the bare sudo-and-launchctl chain failed");
+}
+
+void compareWithCopy(const BenchInstallation &installation)
+{
+    writeReport(installation);
+    checkReport(installation);
+
+    constexpr int rounds = 7;
+    std::vector<double> report;
+    std::vector<double> bare;
+    for (int round = 0; round < rounds; ++round) {
+        unlink(installation.report().c_str());
+        report.push_back(seconds([&installation] { writeReport(installation); }));
+        unlink(installation.copy().c_str());
+        bare.push_back(seconds([&installation] { bareCounterpart(installation); }));
+    }
+    const double ratio = median(report) / median(bare);
+    std::printf("writeDiagnostics, 50 MB server log: %.1f ms; cp of the log plus the bare "
+                "status chain: %.1f ms\n",
+                median(report) * 1000, median(bare) * 1000);
+    std::printf("ratio: %.2fx (goal: %.1fx at most) %s\n", ratio, timeGoal,
+                ratio <= timeGoal ? "met" : "MISSED");
+}
+
+void comparePeakMemory(const BenchInstallation &installation, const std::string &self)
 {
     std::vector<long> peaks;
     for (const size_t size : {50 * megabyte, 200 * megabyte}) {
-        root.writeServerLog(size);
-        unlink(root.report().c_str());
-        peaks.push_back(runAndMeasure({self, "--write-report", root.report()}));
+        installation.writeServerLog(size);
+        unlink(installation.report().c_str());
+        const std::string peakFile = installation.report() + ".peak";
+        run({self, "--write-report", installation.report(), peakFile});
+        peaks.push_back(std::strtol(BrellinTest::readFile(peakFile).c_str(), nullptr, 10));
+        if (peaks.back() <= 0)
+            fail("the report writer gave no peak");
     }
     const double difference = (peaks[1] - peaks[0]) / 1024.0;
     std::printf("peak memory of writeDiagnostics: %.1f MB with a 50 MB log, %.1f MB with a "
                 "200 MB log\n",
                 peaks[0] / 1024.0, peaks[1] / 1024.0);
-    std::printf("difference: %.1f MB (goal: at most 5 MB) %s\n", difference,
-                difference <= 5 ? "ok" : "MISSED");
+    std::printf("difference: %.1f MB (goal: %.0f MB at most) %s\n", difference, memoryGoalMegabytes,
+                difference <= memoryGoalMegabytes ? "met" : "MISSED");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Child mode: one report under the root that the parent set up.
-    if (argc == 3 && std::string(argv[1]) == "--write-report") {
-        Platform::overrideExecutablePath(std::string(std::getenv("BRELLIN_SYSTEM_ROOT")) +
-                                         "/nohelper/diagnostics_bench");
-        return Brellin::Licensing::writeDiagnostics(argv[2]) == ResultOk ? 0 : 1;
+    // Child mode: one report on the installation that the parent laid out, and the
+    // child's peak in kilobytes into the file named last.
+    if (argc == 4 && std::string(argv[1]) == "--write-report") {
+        if (Brellin::Licensing::writeDiagnostics(argv[2]) != ResultOk)
+            return 1;
+        BrellinTest::writeFile(argv[3], std::to_string(peakKilobytes()));
+        return 0;
     }
 
+    // The default agent grants rights to root only; anyone else would measure a report
+    // without its status query.
+    if (geteuid() != 0)
+        fail("must run as root: only a root process is granted the rights the report uses");
     const std::string self = Platform::executablePath();
-    BenchRoot root;
-    root.writeServerLog(50 * megabyte);
-    compareWithCopy(root);
-    comparePeakMemory(root, self);
+    BenchInstallation installation;
+    installation.writeServerLog(50 * megabyte);
+    compareWithCopy(installation);
+    comparePeakMemory(installation, self);
     return 0;
 }

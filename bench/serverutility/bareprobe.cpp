@@ -1,11 +1,14 @@
-// A bare QDialog with three buttons, brought up as Brellin Server Utility's main brings
-// up its window, ending its event loop at the first paint.
+// The bare counterpart of Brellin Server Utility's start-up: a QDialog with three
+// buttons, brought up as main brings up the window, plus one bare run of the status
+// query's sudo-and-launchctl chain where the window makes its status query (before the
+// window is shown). Its event loop ends at the first paint; it ends with 1 when the
+// chain failed.
 
+#include "bench/support/barestatuschain.h"
 #include "quitonfirstpaint.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -16,7 +19,9 @@ int main(int argc, char *argv[])
     auto *row = new QHBoxLayout(&dialog);
     for (const char *text : {"Start Server", "Reread Licenses", "Stop Server"})
         row->addWidget(new QPushButton(QString::fromLatin1(text), &dialog));
+    const bool listed = BrellinBench::runBareStatusChain();
     QuitOnFirstPaint quitter(&dialog);
     dialog.show();
-    return application.exec();
+    const int result = application.exec();
+    return listed ? result : 1;
 }

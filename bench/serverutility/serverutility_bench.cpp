@@ -1,31 +1,36 @@
-// Two figures of Brellin Server Utility, each measured in one run against its bare
-// counterpart, iterations interleaved so that both see the same machine:
+// Three figures of Brellin Server Utility on a simulated installation with the server
+// running, run as root with the platform's default authorization agent, which grants a
+// root process its rights: every figure takes the path of a root user and includes the
+// status query through Trenvask. Each is measured against a bare counterpart in the same
+// run, iterations interleaved so that both see the same machine:
 //
 // - StatusTick: the GUI thread's time for one tick of the status clock (rights query,
-//   status query through Trenvask, sudo and launchctl stand-ins, buttons, clock), against
-//   a bare posix_spawn of the same sudo-and-launchctl chain read to its end.
+//   status query through Trenvask and the sudo and launchctl stand-ins, buttons, clock),
+//   against one bare spawn of the same sudo-and-launchctl chain read to its end.
 // - StartUp: the program's start-up as a process, from its spawn to the end of the event
-//   loop at the window's first paint (bench_serverutility_startup: main step for step),
-//   against a process that brings up a bare QDialog with three buttons the same way
-//   (bench_serverutility_bare). Rights are refused, so no status query is counted.
-// - WindowBuild: the same inside this process (construction, buildUi, show, event loop
-//   to the first paint) against the bare dialog, without what a process start costs
-//   both. For information: it has no goal.
+//   loop at the window's first paint (bench_serverutility_startup: main step for step,
+//   rights request and status query included), against a process that brings up a bare
+//   QDialog with three buttons the same way plus one bare spawn of that chain
+//   (bench_serverutility_bare).
+// - WindowBuild: the same inside this process (construction, buildUi with its status
+//   query, show, event loop to the first paint) against the bare dialog plus the bare
+//   chain, without what a process start costs both. For information: it has no goal.
 //
-// Medians of the iterations; the summary at the end gives the ratios (goal for the first
-// two: 1.5 at most).
+// Medians of the iterations; the summary at the end gives the ratios and the goals
+// (StatusTick 1.5x at most, StartUp 1.3x at most).
 //
 //   bench_serverutility [--benchmark_filter=...]
-// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; must run as root.
 
 #include "quitonfirstpaint.h"
 
 #include "ServerUtility/LicenseUtilityWindow.h"
 
 #include "Core/Base/stringtools.h"
+#include "Core/Licensing/servercontrol.h"
 #include "Platform/executablepath.h"
 
-#include "tests/support/scriptedagent.h"
+#include "bench/support/barestatuschain.h"
 #include "tests/support/siminstallation.h"
 
 #include <benchmark/benchmark.h>
@@ -78,6 +83,8 @@ struct Pair
 Pair tickFigures;
 Pair startUpFigures;
 Pair windowBuildFigures;
+// Runs that did not end as they should; any of them voids the figures.
+int failedRuns = 0;
 
 // Spawns program without arguments, its output and errors to /dev/null, and waits.
 double processMilliseconds(const std::string &program)
@@ -97,43 +104,37 @@ double processMilliseconds(const std::string &program)
         }
     }
     const double elapsed = millisecondsSince(begin);
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s did not start or end cleanly\n", program.c_str());
+        ++failedRuns;
+    }
     return elapsed;
 }
 
-// The sudo stand-in running launchctl list, its output read to the end.
-void bareStatusChain(const BrellinTest::SimInstallation &sim)
+// A failed bare chain would make every ratio look better than it is.
+void bareStatusChain()
 {
-    const std::string sudo = sim.path("/usr/bin/sudo");
-    const std::string launchctl = sim.path("/bin/launchctl");
-    char *const argv[] = {const_cast<char *>(sudo.c_str()), const_cast<char *>(launchctl.c_str()),
-                          const_cast<char *>("list"), nullptr};
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, sudo.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char buffer[4096];
-    while (read(fds[0], buffer, sizeof buffer) > 0) {
+    if (!BrellinBench::runBareStatusChain()) {
+        std::fprintf(stderr, "the bare sudo-and-launchctl chain failed\n");
+        ++failedRuns;
     }
-    close(fds[0]);
-    if (spawned == 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+}
+
+// The measured paths must make a successful status query that finds the server running;
+// a query that fails would show a modal warning box and never reach the first paint.
+bool serverListedAsRunning()
+{
+    bool running = false;
+    return Brellin::Licensing::serverStatus(running) == ResultOk && running;
 }
 
 void BM_StatusTick(benchmark::State &state)
 {
     BrellinTest::SimInstallation sim(BrellinTest::SimInstallation::Running);
-    BrellinTest::ScriptedAgent agent(BrellinTest::ScriptedAgent::Authenticate, true);
+    if (!serverListedAsRunning()) {
+        state.SkipWithError("no successful status query on the simulated installation");
+        return;
+    }
     LicenseUtilityWindow window;
     window.buildUi();
     window.show();
@@ -149,7 +150,7 @@ void BM_StatusTick(benchmark::State &state)
         state.SetIterationTime(ticks.back() / 1000);
 
         begin = Clock::now();
-        bareStatusChain(sim);
+        bareStatusChain();
         bares.push_back(millisecondsSince(begin));
     }
     tickFigures = {median(ticks), median(bares)};
@@ -157,7 +158,6 @@ void BM_StatusTick(benchmark::State &state)
     state.counters["bare_ms"] = tickFigures.bare;
     state.counters["ratio"] = tickFigures.ratio();
 }
-
 
 double timeToFirstPaint(const std::function<std::unique_ptr<QWidget>()> &build)
 {
@@ -185,12 +185,17 @@ std::unique_ptr<QWidget> bareDialog()
     auto *row = new QHBoxLayout(dialog.get());
     for (const char *text : {"Start Server", "Reread Licenses", "Stop Server"})
         row->addWidget(new QPushButton(QString::fromLatin1(text), dialog.get()));
+    bareStatusChain();
     return dialog;
 }
 
 void BM_StartUp(benchmark::State &state)
 {
     BrellinTest::SimInstallation sim(BrellinTest::SimInstallation::Running);
+    if (!serverListedAsRunning()) {
+        state.SkipWithError("no successful status query on the simulated installation");
+        return;
+    }
     const std::string folder = Brellin::dirName(Platform::executablePath());
     const std::string program = folder + "/bench_serverutility_startup";
     const std::string bare = folder + "/bench_serverutility_bare";
@@ -213,7 +218,10 @@ void BM_StartUp(benchmark::State &state)
 void BM_WindowBuild(benchmark::State &state)
 {
     BrellinTest::SimInstallation sim(BrellinTest::SimInstallation::Running);
-    BrellinTest::ScriptedAgent agent(BrellinTest::ScriptedAgent::Cancel);
+    if (!serverListedAsRunning()) {
+        state.SkipWithError("no successful status query on the simulated installation");
+        return;
+    }
     // The first window of the process pays for fonts and style; neither side should.
     timeToFirstPaint(utilityWindow);
     timeToFirstPaint(bareDialog);
@@ -231,16 +239,16 @@ void BM_WindowBuild(benchmark::State &state)
     state.counters["ratio"] = windowBuildFigures.ratio();
 }
 
-void summary(const char *name, const Pair &figures, bool goal)
+// goal: the ratio's upper bound; 0 for a figure without a goal.
+void summary(const char *name, const Pair &figures, double goal)
 {
     if (figures.bare <= 0)
         return;
     const double ratio = figures.ratio();
-    const double bare = figures.bare;
-    const double measured = figures.measured;
-    std::printf("%-11s %8.3f ms against %8.3f ms bare: %.2fx", name, measured, bare, ratio);
-    if (goal)
-        std::printf(" (goal: 1.50x at most) %s", ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("%-11s %8.3f ms against %8.3f ms bare: %.2fx", name, figures.measured, figures.bare,
+                ratio);
+    if (goal > 0)
+        std::printf(" (goal: %.2fx at most) %s", goal, ratio <= goal ? "met" : "MISSED");
     std::printf("\n");
 }
 
@@ -257,6 +265,13 @@ void quietPlatform(QtMsgType type, const QMessageLogContext &, const QString &me
 
 int main(int argc, char **argv)
 {
+    // The default agent grants rights to root only; anyone else would measure the
+    // window without its status query.
+    if (geteuid() != 0) {
+        std::fprintf(stderr, "bench_serverutility must run as root: only a root process is "
+                             "granted the rights that start-up and the status clock use\n");
+        return 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietPlatform);
@@ -277,8 +292,12 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n");
-    summary("StatusTick", tickFigures, true);
-    summary("StartUp", startUpFigures, true);
-    summary("WindowBuild", windowBuildFigures, false);
+    summary("StatusTick", tickFigures, 1.5);
+    summary("StartUp", startUpFigures, 1.3);
+    summary("WindowBuild", windowBuildFigures, 0);
+    if (failedRuns > 0) {
+        std::printf("%d runs failed: the figures above do not hold\n", failedRuns);
+        return 1;
+    }
     return 0;
 }

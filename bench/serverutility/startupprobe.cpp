@@ -1,31 +1,18 @@
 // main of Brellin Server Utility, step for step, ending its event loop at the window's
-// first paint. Rights are refused, so start-up makes no status query.
+// first paint. It runs with the platform's default authorization agent, so a root
+// process is granted its rights and start-up makes its status query through Trenvask,
+// as a root user's start-up does. It ends with 1 unless the window came up in the state
+// of a running server (Stop enabled), so a figure without that query is never counted.
 
 #include "ServerUtility/LicenseUtilityWindow.h"
 
-#include "Platform/authorizationagent.h"
 #include "quitonfirstpaint.h"
 
 #include <QApplication>
-#include <QEvent>
-
-namespace {
-
-class Refusing : public Platform::AuthorizationAgent
-{
-public:
-    OSStatus requestRights(const Platform::AuthorizationRequest &) override
-    {
-        return errAuthorizationCanceled;
-    }
-};
-
-} // namespace
+#include <QPushButton>
 
 int main(int argc, char *argv[])
 {
-    Refusing agent;
-    Platform::setAuthorizationAgent(&agent);
     QApplication application(argc, argv);
     Q_INIT_RESOURCE(BrellinImages);
 
@@ -34,6 +21,6 @@ int main(int argc, char *argv[])
     QuitOnFirstPaint quitter(&window);
     window.show();
     const int result = application.exec();
-    Platform::setAuthorizationAgent(nullptr);
-    return result;
+    const auto *stop = window.findChild<QPushButton *>(QStringLiteral("stopServer"));
+    return stop && stop->isEnabled() ? result : 1;
 }
