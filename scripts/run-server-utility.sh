@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, lays out a fresh simulated installation with the
-# server stopped under out/sim-root, and starts Brellin Server Utility on it.
+# server stopped under out/sim-root, and starts Brellin Server Utility on it. Needs a
+# display (or a QT_QPA_PLATFORM of the caller's choosing); without one it says so first.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+
+# Qt would abort only after the install and the build; say at once what to do instead.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "$(basename "$0"): Brellin Server Utility's window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; run it under a virtual one with xvfb-run -a $0 (Debian package xvfb)" >&2
+    exit 1
+fi
 "$here/scripts/install-deps.sh"
 "$here/scripts/build.sh" "$here/out/plain"
 
