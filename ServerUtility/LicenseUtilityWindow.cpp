@@ -151,6 +151,8 @@ QWidget *LicenseUtilityWindow::buildServerTab()
     clock->setObjectName(tr("statusClock"));
     connect(clock, &QTimer::timeout, this, &LicenseUtilityWindow::updateServerStatus);
     clock->setInterval(statusInterval);
+    // A coarse timer may fire up to 5% early.
+    clock->setTimerType(Qt::PreciseTimer);
     clock->start();
 
     auto *mustBeRoot = new QLabel(tr("You must have root priviliges to control the server."));

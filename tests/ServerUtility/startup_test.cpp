@@ -136,6 +136,8 @@ TEST_F(StartUpTest, LayoutAndDefaultButton)
     EXPECT_FALSE(window->busyBar()->isVisible());
     EXPECT_EQ(window->clock()->interval(), 5000);
     EXPECT_FALSE(window->clock()->isSingleShot());
+    // A coarse timer may fire a quarter of a second early.
+    EXPECT_EQ(window->clock()->timerType(), Qt::PreciseTimer);
     EXPECT_TRUE(window->clock()->isActive());
     EXPECT_TRUE(watcher.seen().empty());
 }
