@@ -2,6 +2,7 @@
 
 #include "Core/Licensing/resultcodes.h"
 #include "ServerUtility/helppages.h"
+#include "ServerUtility/latin1text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,11 +18,6 @@ constexpr int dialogMinimumWidth = 450;
 constexpr int dialogMinimumHeight = 150;
 constexpr int buttonWidth = 100;
 constexpr int margin = 60;
-
-QString fromBytes(const std::string &bytes)
-{
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 } // namespace
 
@@ -102,7 +98,7 @@ int BrErrorMsg::showError(int code, const QString &message, const QString &detai
 
 void BrErrorMsg::showError(int code, const std::string &message, const std::string &details)
 {
-    showError(code, fromBytes(message), fromBytes(details));
+    showError(code, latin1Text(message), latin1Text(details));
 }
 
 QSize BrErrorMsg::setSimpleText(const QString &message)
@@ -123,7 +119,7 @@ void BrErrorMsg::setHelpForCode(int code)
     if (!help)
         return;
     if (code != ResultOk)
-        help->setHtml(fromBytes(Brellin::HelpPages::buildHelpPage(code)));
+        help->setHtml(latin1Text(Brellin::HelpPages::buildHelpPage(code)));
     help->hide();
 }
 

@@ -4,6 +4,7 @@
 #include "Core/Base/stringtools.h"
 #include "Core/Licensing/serverpaths.h"
 #include "ServerUtility/BrErrorMsg.h"
+#include "ServerUtility/latin1text.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ void BrLicenseToolsCommon::createProgressWidgets(QLabel *&label, QProgressBar *&
 void BrLicenseToolsCommon::setProgressText(const std::string &text)
 {
     if (auto *label = findChild<QLabel *>(tr("progLabel")))
-        label->setText(tr(text.c_str()));
+        label->setText(latin1Text(text));
 }
 
 void BrLicenseToolsCommon::showProgress()
@@ -147,7 +148,7 @@ void BrLicenseToolsCommon::showDiagnosticsOutcome()
     if (taskThread.result == ResultOk) {
         QMessageBox box(QMessageBox::Information, tr("Brellin License Diagnostics"),
                         tr("Please e-mail the generated diagnostic file to ") +
-                            tr(Brellin::Settings::supportAddress) +
+                            latin1Text(Brellin::Settings::supportAddress) +
                             tr("\nwith a detailed description of the issue you are "
                                "experiencing."),
                         QMessageBox::Ok);
@@ -227,7 +228,7 @@ bool BrLicenseToolsCommon::createDiagnosticLog()
 {
     taskThread.reportPath.clear();
     const QString defaultPath = QDir::homePath() + QDir::separator() +
-                                tr(diagnosticFileName(Licensing::hostName()).c_str());
+                                latin1Text(diagnosticFileName(Licensing::hostName()));
     const QString chosen = QFileDialog::getSaveFileName(
         this, tr("Save License Diagnostic File To..."), defaultPath, tr("Log (*.log)"));
     if (chosen.isEmpty())

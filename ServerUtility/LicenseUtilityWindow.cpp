@@ -7,6 +7,7 @@
 #include "Core/Licensing/serverpaths.h"
 #include "ServerUtility/BrErrorMsg.h"
 #include "ServerUtility/helppages.h"
+#include "ServerUtility/latin1text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,11 +61,6 @@ const char *taskVerb(int task)
     }
 }
 
-QString fromBytes(const std::string &bytes)
-{
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 // Return means the default button, whichever button has the focus.
 QPushButton *newButton(const QString &text, QWidget *parent)
 {
@@ -88,7 +84,7 @@ void LicenseUtilityWindow::buildUi()
 
     auto *hostRow = new QHBoxLayout;
     hostRow->addWidget(new QLabel(tr("Host Name : ")));
-    hostRow->addWidget(new QLabel(tr(host.c_str())));
+    hostRow->addWidget(new QLabel(latin1Text(host)));
     hostRow->addStretch();
 
     QWidget *serverTab = buildServerTab();
@@ -106,7 +102,7 @@ void LicenseUtilityWindow::buildUi()
 
     const std::string version =
         "Version " + Brellin::toString(5) + "." + Brellin::toString(0) + "v3";
-    auto *versionLabel = new QLabel(tr(version.c_str()));
+    auto *versionLabel = new QLabel(latin1Text(version));
     versionLabel->setForegroundRole(QPalette::Mid);
 
     auto *bottomRow = new QHBoxLayout;
@@ -285,7 +281,7 @@ void LicenseUtilityWindow::refreshServerControls(bool busy)
     if (result != ResultOk)
         QMessageBox::warning(this, tr("Brellin Server Utility"),
                              tr("Unable to ascertain server status:\n") +
-                                 tr(Licensing::errorText(result)),
+                                 latin1Text(Licensing::errorText(result)),
                              QMessageBox::Ok);
     setServerButtonsDisabled(running, !running, !running);
 }
@@ -368,6 +364,6 @@ void LicenseUtilityWindow::reportServerTaskError(int code)
     }
     QMessageBox::warning(
         this, tr("FLEXlm server error"),
-        fromBytes(progressText() + "<p><b>" + Licensing::errorText(code) + "</b></p>"),
+        latin1Text(progressText() + "<p><b>" + Licensing::errorText(code) + "</b></p>"),
         QMessageBox::Ok);
 }

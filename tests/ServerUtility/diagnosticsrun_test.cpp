@@ -12,9 +12,6 @@
 #include <QFile>
 #include <QLabel>
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -32,14 +29,6 @@ const char notice[] =
     "You will be prompted to authenticate for administrator privileges.\nThis is to ascertain "
     "your privilege level and is required to verify the license server status (if it is "
     "installed). It will have no bearing on the log generation.";
-
-// Renames the host inside this process's own UTS namespace (the GUI thread's); the
-// machine's name is left alone. False where the namespace cannot be had.
-bool nameHost(const std::string &name)
-{
-    static const bool ownNamespace = unshare(CLONE_NEWUTS) == 0;
-    return ownNamespace && sethostname(name.c_str(), name.size()) == 0;
-}
 
 class DiagnosticsRunTest : public GuiTest
 {
@@ -67,9 +56,12 @@ TEST_F(DiagnosticsRunTest, ProposesTheHostsNameAndCancelGivesUp)
         std::string host;
         std::string proposed;
     };
-    std::vector<Case> cases{{"a.b.c", "bld_a_b_c.log"}, {"plainhost", "bld_plainhost.log"}};
+    std::vector<Case> cases{{"a.b.c", "bld_a_b_c.log"},
+                            {"plainhost", "bld_plainhost.log"},
+                            {"caf\xe9.lan", "bld_caf\xe9_lan.log"}};
     for (Case &row : cases) {
-        if (!nameHost(row.host)) {
+        ScopedHostName host(row.host);
+        if (!host.named()) {
             // Without a namespace of our own only the machine's name can be tried.
             row.host = Licensing::hostName();
             row.proposed = row.host;
@@ -83,7 +75,9 @@ TEST_F(DiagnosticsRunTest, ProposesTheHostsNameAndCancelGivesUp)
         const SeenDialog &dialog = watcher.seen().back();
         EXPECT_EQ(dialog.kind, "QFileDialog");
         EXPECT_EQ(dialog.title, "Save License Diagnostic File To...");
-        EXPECT_EQ(dialog.proposedPath, inHome(row.proposed));
+        // The host's bytes are Latin-1 text.
+        EXPECT_EQ(dialog.proposedPath,
+                  QString::fromStdString(home.path()) + "/" + fromBytes(row.proposed));
         EXPECT_EQ(dialog.nameFilters, QStringList{"Log (*.log)"});
     }
     // Nothing but the save dialogs, and no task.

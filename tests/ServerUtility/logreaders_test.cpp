@@ -122,6 +122,12 @@ TEST_F(LogReaderTest, ProgressRowBeforeAndAfterItIsMade)
     window->hideProgress();
     EXPECT_TRUE(label->isHidden());
     EXPECT_TRUE(bar->isHidden());
+
+    // Bytes in, the same bytes out, shown as Latin-1.
+    const std::string bytes = "Caf\xe9 \xa0\xff...";
+    window->setProgressText(bytes);
+    EXPECT_EQ(label->text(), QString::fromUtf8("Caf\u00e9 \u00a0\u00ff..."));
+    EXPECT_EQ(window->progressText(), bytes);
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(StartUpTest, LayoutAndDefaultButton)
             labels << label->text();
     }
     EXPECT_TRUE(labels.contains("Host Name : "));
-    EXPECT_TRUE(labels.contains(QString::fromStdString(Licensing::hostName())));
+    EXPECT_TRUE(labels.contains(fromBytes(Licensing::hostName())));
     EXPECT_TRUE(labels.contains("Version 5.0v3"));
     EXPECT_EQ(window->findChild<QWidget *>("servTab")->parentWidget(), window.get());
     EXPECT_EQ(window->button("authenticate")->width(), 140);
@@ -140,6 +140,21 @@ TEST_F(StartUpTest, LayoutAndDefaultButton)
     EXPECT_EQ(window->clock()->timerType(), Qt::PreciseTimer);
     EXPECT_TRUE(window->clock()->isActive());
     EXPECT_TRUE(watcher.seen().empty());
+}
+
+TEST_F(StartUpTest, HostNameIsShownByteForByte)
+{
+    SimInstallation sim(SimInstallation::Stopped);
+    ScriptedAgent agent(ScriptedAgent::Authenticate, true);
+    ScopedHostName host("caf\xe9-\xff.lan");
+    ASSERT_TRUE(host.named());
+    auto window = makeWindow();
+
+    QStringList labels;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QString::fromUtf8("caf\u00e9-\u00ff.lan")))
+        << labels.join(", ").toStdString();
 }
 
 TEST_F(StartUpTest, QuitDuringAStartWaitsForTheTask)

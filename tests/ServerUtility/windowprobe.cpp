@@ -11,6 +11,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sched.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 
 namespace ServerUtilityTest {
@@ -120,6 +124,22 @@ HelperFolder::~HelperFolder()
 QString fromBytes(const std::string &bytes)
 {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+ScopedHostName::ScopedHostName(const std::string &name)
+{
+    static const bool ownNamespace = unshare(CLONE_NEWUTS) == 0;
+    char current[HOST_NAME_MAX + 1] = {};
+    if (!ownNamespace || gethostname(current, sizeof current - 1) != 0)
+        return;
+    previous = current;
+    done = sethostname(name.c_str(), name.size()) == 0;
+}
+
+ScopedHostName::~ScopedHostName()
+{
+    if (done)
+        sethostname(previous.c_str(), previous.size());
 }
 
 } // namespace ServerUtilityTest

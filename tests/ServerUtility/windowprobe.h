@@ -78,4 +78,22 @@ public:
 
 QString fromBytes(const std::string &bytes);
 
+// Names the host for the scope inside the GUI thread's own UTS namespace, which threads
+// started later share; the machine's name is left alone. named() is false where the
+// namespace cannot be had.
+class ScopedHostName
+{
+public:
+    explicit ScopedHostName(const std::string &name);
+    ~ScopedHostName();
+    ScopedHostName(const ScopedHostName &) = delete;
+    ScopedHostName &operator=(const ScopedHostName &) = delete;
+
+    bool named() const { return done; }
+
+private:
+    std::string previous;
+    bool done = false;
+};
+
 } // namespace ServerUtilityTest
