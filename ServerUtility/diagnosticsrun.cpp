@@ -2,9 +2,9 @@
 // The window offers the run through no control; this launcher reaches it by name.
 
 #include "ServerUtility/LicenseUtilityWindow.h"
+#include "ServerUtility/diagnosticsstart.h"
 
 #include <QApplication>
-#include <QMetaObject>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -15,10 +15,6 @@ int main(int argc, char *argv[])
     LicenseUtilityWindow window;
     window.buildUi();
     window.show();
-    QTimer::singleShot(0, &window, [&window] {
-        bool started = false;
-        QMetaObject::invokeMethod(&window, "generateDiagnosticLog", Qt::DirectConnection,
-                                  Q_RETURN_ARG(bool, started));
-    });
+    QTimer::singleShot(0, &window, [&window] { startDiagnosticsRun(window); });
     return application.exec();
 }

@@ -1,0 +1,8 @@
+#pragma once
+// Starts the diagnostics run of a built window; the program's launcher and the tests use it.
+
+class LicenseUtilityWindow;
+
+// The run up to the start of its tasks (generateDiagnosticLog, reached by name): false
+// when the user gave up.
+bool startDiagnosticsRun(LicenseUtilityWindow &window);
