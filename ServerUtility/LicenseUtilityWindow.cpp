@@ -261,6 +261,12 @@ void LicenseUtilityWindow::setServerButtonsDisabled(bool start, bool stop, bool 
 void LicenseUtilityWindow::refreshServerControls(bool busy)
 {
     auto *authenticate = findChild<QPushButton *>(tr("authenticate"));
+    if (authenticate) {
+        // Shown while busy when rights are missing; pressed, it would reach the
+        // authorization and the helper beside the running task.
+        authenticate->setDisabled(busy);
+        authenticate->blockSignals(busy);
+    }
     if (busy) {
         if (authenticate)
             authenticate->hide();
@@ -342,11 +348,11 @@ void LicenseUtilityWindow::updateServerStatus()
 void LicenseUtilityWindow::taskFinished()
 {
     refreshServerControls(false);
-    if (taskThread.task == BrTaskThread::TaskDiagnostics)
-        return;
+    // Also after the diagnostics task, whose starter stopped the clock.
     if (auto *clock = findChild<QTimer *>(tr("statusClock")))
         clock->start();
-    if (taskThread.result != ResultOk)
+    // The base has shown the diagnostics task's outcome.
+    if (taskThread.task != BrTaskThread::TaskDiagnostics && taskThread.result != ResultOk)
         reportServerTaskError(taskThread.result);
 }
 

@@ -3,11 +3,25 @@
 #include "ServerUtility/LicenseUtilityWindow.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 bool startDiagnosticsRun(LicenseUtilityWindow &window)
 {
+    // The report task shares the authorization and the helper tool with the status clock
+    // and the server controls, so they stay idle until it has ended; the window's
+    // taskFinished lifts this after the task, as after a server task.
+    auto *clock = window.findChild<QTimer *>(LicenseUtilityWindow::tr("statusClock"));
+    if (clock)
+        clock->stop();
+    window.refreshServerControls(true);
+
     bool started = false;
     QMetaObject::invokeMethod(&window, "generateDiagnosticLog", Qt::DirectConnection,
                               Q_RETURN_ARG(bool, started));
+    if (!started) {
+        window.refreshServerControls(false);
+        if (clock)
+            clock->start();
+    }
     return started;
 }

@@ -4,5 +4,6 @@
 class LicenseUtilityWindow;
 
 // The run up to the start of its tasks (generateDiagnosticLog, reached by name): false
-// when the user gave up.
+// when the user gave up. The status clock is stopped and the server controls are held
+// busy from here until the report task has ended, or until the run is given up.
 bool startDiagnosticsRun(LicenseUtilityWindow &window);

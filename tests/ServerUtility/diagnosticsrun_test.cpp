@@ -3,6 +3,7 @@
 #include "Core/Base/settings.h"
 #include "Core/File/filetests.h"
 #include "Core/Licensing/licensing.h"
+#include "ServerUtility/diagnosticsstart.h"
 #include "tests/support/scriptedagent.h"
 #include "tests/support/siminstallation.h"
 #include "tests/support/testenvironment.h"
@@ -11,9 +12,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 namespace ServerUtilityTest {
 namespace {
@@ -30,6 +36,53 @@ const char notice[] =
     "your privilege level and is required to verify the license server status (if it is "
     "installed). It will have no bearing on the log generation.";
 
+// The helper tool in front of the real one: it notes the start and the end of each of its
+// runs and takes a moment over each, so that two runs at once cannot slip by unseen.
+class RecordingHelper
+{
+public:
+    RecordingHelper()
+    {
+        BrellinTest::writeFile(folder.file("Trenvask"),
+                               "#!/bin/sh\n"
+                               "echo \"start $$\" >>\"$0.log\"\n"
+                               "sleep 0.2\n"
+                               "'" BRELLIN_BIN_DIR "/Trenvask' \"$@\"\n"
+                               "status=$?\n"
+                               "echo \"end $$\" >>\"$0.log\"\n"
+                               "exit $status\n",
+                               0755);
+    }
+
+    int runs() const { return count().first; }
+    // The runs that started while another was still going.
+    int overlapping() const { return count().second; }
+
+private:
+    std::pair<int, int> count() const
+    {
+        std::istringstream events(BrellinTest::readFile(folder.file("Trenvask.log")));
+        std::set<std::string> going;
+        int started = 0;
+        int overlaps = 0;
+        std::string event;
+        std::string pid;
+        while (events >> event >> pid) {
+            if (event == "start") {
+                ++started;
+                overlaps += going.empty() ? 0 : 1;
+                going.insert(pid);
+            } else {
+                going.erase(pid);
+            }
+        }
+        return {started, overlaps};
+    }
+
+    TempDir folder;
+    HelperFolder lookup{folder.path()};
+};
+
 class DiagnosticsRunTest : public GuiTest
 {
 protected:
@@ -42,7 +95,71 @@ protected:
         return QString::fromStdString(home.path()) + "/" + QString::fromUtf8(name.c_str());
     }
     static std::string bytes(const QString &path) { return QFile::encodeName(path).toStdString(); }
+
+    // A launched run on a running server whose stops fail, with the status clock ticking
+    // every 10 ms; Stop is pressed while "Collating Data..." shows when pressStop is set.
+    void runBesideClockAndStop(bool pressStop);
 };
+
+void DiagnosticsRunTest::runBesideClockAndStop(bool pressStop)
+{
+    SimInstallation sim(SimInstallation::Running);
+    wrapLaunchctl(sim.root(), "[ \"$1\" = unload ] && exit 0");
+    ScriptedAgent agent(ScriptedAgent::Authenticate, true);
+    auto window = makeWindow();
+    RecordingHelper helper;
+    window->clock()->setInterval(10);
+    sim.clearCalls();
+
+    bool clockAtOutcome = true;
+    std::string buttonsAtOutcome;
+    watcher.expectSaveDialog(inHome("report.log"));
+    watcher.expectMessageBox(QMessageBox::Ok);
+    watcher.expect([&](QWidget *box) {
+        clockAtOutcome = window->clock()->isActive();
+        buttonsAtOutcome = window->serverButtons();
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+
+    ASSERT_TRUE(startDiagnosticsRun(*window));
+    EXPECT_EQ(window->progressText(), "Collating Data...");
+    EXPECT_FALSE(window->clock()->isActive());
+    EXPECT_EQ(window->serverButtons(), "---");
+    if (pressStop) {
+        QTest::mouseClick(window->button("stopServer"), Qt::LeftButton);
+        EXPECT_EQ(window->progressText(), "Collating Data...");
+    }
+    ASSERT_TRUE(window->waitForTasks(1));
+    // A second completion of the task thread would be queued by now.
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(window->tasksFinished(), 1);
+    EXPECT_EQ(window->taskThread.task, 7);
+    EXPECT_EQ(window->taskThread.result, ResultOk);
+    ASSERT_EQ(watcher.seen().size(), 3u);
+    EXPECT_EQ(watcher.unexpected(), 0);
+    EXPECT_FALSE(clockAtOutcome);
+    EXPECT_EQ(buttonsAtOutcome, "---");
+    for (const auto &argv : sim.calls("launchctl"))
+        EXPECT_NE(argv.at(1), "unload");
+
+    // Afterwards the buttons follow the server again, and a failed stop is reported.
+    EXPECT_EQ(window->serverButtons(), "-++");
+    EXPECT_TRUE(window->clock()->isActive());
+    watcher.expectErrorDialog();
+    QTest::mouseClick(window->button("stopServer"), Qt::LeftButton);
+    ASSERT_TRUE(window->waitForTasks(2));
+    EXPECT_EQ(window->taskThread.result, ResultServerCommandFailed);
+    ASSERT_EQ(watcher.seen().size(), 4u);
+    EXPECT_TRUE(watcher.seen()[3].text.startsWith(
+        "Brellin Server Utility failed to stop the license server."));
+    sim.setRunning(false);
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window->serverButtons() == "+--"; }, 10000))
+        << window->serverButtons();
+
+    EXPECT_GT(helper.runs(), 0);
+    EXPECT_EQ(helper.overlapping(), 0);
+}
 
 TEST_F(DiagnosticsRunTest, ProposesTheHostsNameAndCancelGivesUp)
 {
@@ -279,6 +396,64 @@ TEST_F(DiagnosticsRunTest, StatusLogRefreshOnItsOwnStartsNothing)
     EXPECT_FALSE(window->taskThread.isRunning());
     EXPECT_EQ(window->tasksFinished(), 0);
     EXPECT_TRUE(watcher.seen().empty());
+}
+
+TEST_F(DiagnosticsRunTest, StatusClockWaitsForTheRun)
+{
+    runBesideClockAndStop(false);
+}
+
+TEST_F(DiagnosticsRunTest, ServerButtonsWaitForTheRun)
+{
+    runBesideClockAndStop(true);
+}
+
+TEST_F(DiagnosticsRunTest, GivingUpReleasesTheControls)
+{
+    SimInstallation sim(SimInstallation::Running);
+    ScriptedAgent agent(ScriptedAgent::Authenticate, true);
+    auto window = makeWindow();
+    bool clockAtDialog = true;
+    watcher.expect([&](QWidget *dialog) {
+        clockAtDialog = window->clock()->isActive();
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+
+    EXPECT_FALSE(startDiagnosticsRun(*window));
+    EXPECT_FALSE(clockAtDialog);
+    EXPECT_TRUE(window->clock()->isActive());
+    EXPECT_EQ(window->serverButtons(), "-++");
+    EXPECT_TRUE(window->button("authenticate")->isEnabled());
+    EXPECT_EQ(watcher.seen().size(), 1u);
+}
+
+TEST_F(DiagnosticsRunTest, AuthenticateWaitsForTheRun)
+{
+    SimInstallation sim(SimInstallation::Running);
+    ScriptedAgent agent(ScriptedAgent::Cancel);
+    auto window = makeWindow();
+    RecordingHelper helper;
+    watcher.expectSaveDialog(inHome("report.log"));
+    watcher.expectMessageBox(QMessageBox::Ok);
+    watcher.expectMessageBox(QMessageBox::Ok);
+
+    ASSERT_TRUE(startDiagnosticsRun(*window));
+    ASSERT_EQ(window->progressText(), "Collating Data...");
+    ASSERT_TRUE(window->button("authenticate")->isVisible());
+    agent.setDialogAnswer(ScriptedAgent::Authenticate);
+    const int dialogs = agent.dialogsShown();
+    QTest::mouseClick(window->button("authenticate"), Qt::LeftButton);
+    EXPECT_EQ(agent.dialogsShown(), dialogs);
+    EXPECT_EQ(window->serverButtons(), "---");
+    ASSERT_TRUE(window->waitForTasks(1));
+    EXPECT_EQ(watcher.seen().size(), 3u);
+    EXPECT_EQ(helper.runs(), 0);
+
+    // The run over, Authenticate asks again.
+    QTest::mouseClick(window->button("authenticate"), Qt::LeftButton);
+    EXPECT_EQ(agent.dialogsShown(), dialogs + 1);
+    EXPECT_EQ(window->serverButtons(), "-++");
+    EXPECT_FALSE(window->button("authenticate")->isVisible());
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace ServerUtilityTest {
 
 namespace {
@@ -64,17 +66,20 @@ bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-// Runs from the dialog's own event loop: handlers may close it.
+// Runs from the dialog's own event loop: handlers may close it. A dialog opened inside
+// another one's event loop is the active one, and is answered first.
 void ModalWatcher::poll()
 {
-    while (!shown.empty() && (shown.front().isNull() || !shown.front()->isVisible()))
-        shown.pop_front();
-    if (shown.empty())
+    shown.erase(std::remove_if(shown.begin(), shown.end(),
+                               [](const QPointer<QWidget> &dialog) {
+                                   return dialog.isNull() || !dialog->isVisible();
+                               }),
+                shown.end());
+    const auto active = std::find(shown.begin(), shown.end(), QApplication::activeModalWidget());
+    if (active == shown.end())
         return;
-    QWidget *dialog = shown.front();
-    if (QApplication::activeModalWidget() != dialog)
-        return;
-    shown.pop_front();
+    QWidget *dialog = *active;
+    shown.erase(active);
     seenDialogs.push_back(describe(dialog));
     if (handlers.empty()) {
         ++unexpectedCount;
