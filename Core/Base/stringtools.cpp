@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -56,6 +58,12 @@ std::string mapBytes(const std::string &text, Convert convert)
         result += static_cast<char>(convert(static_cast<int>(static_cast<signed char>(c))));
     return result;
 }
+
+// A float's exact decimal expansion ends within 149 digits after the point (112
+// significant ones), so every digit asked for beyond this many is a zero. The stream
+// builds a notation in buffers on the stack, which one of some megabytes overflows: the
+// zeros beyond are added here instead.
+constexpr int exactFloatDigits = 160;
 
 bool isSpaceByte(char c)
 {
@@ -223,11 +231,14 @@ std::string toString(int value)
     return stream.str();
 }
 
+// The text setFillWidth gives on a stream, built here: the stream pads a field in a buffer
+// on the stack, which a field of some megabytes overflows.
 std::string toString(int value, int width, char fill)
 {
-    std::ostringstream stream;
-    setFillWidth(stream, width, fill) << value;
-    return stream.str();
+    std::string text = toString(value);
+    if (width != -1 && width > static_cast<int>(text.size()))
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), fill);
+    return text;
 }
 
 std::string toString(float value, int precision)
@@ -251,8 +262,13 @@ std::string toString(float value, int precision, bool scientific)
         showScientific(stream);
     else
         showFixed(stream);
-    setStreamPrecision(stream, precision) << value;
-    return stream.str();
+    setStreamPrecision(stream, std::min(precision, exactFloatDigits)) << value;
+    std::string text = stream.str();
+    if (precision > exactFloatDigits && std::isfinite(value)) {
+        const auto digitsEnd = scientific ? text.find('e') : text.size();
+        text.insert(digitsEnd, static_cast<std::size_t>(precision - exactFloatDigits), '0');
+    }
+    return text;
 }
 
 std::ostream &setFillWidth(std::ostream &stream, int width, char fill)

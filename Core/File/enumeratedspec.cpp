@@ -8,7 +8,6 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
-#include <sstream>
 
 namespace Brellin::File {
 
@@ -117,12 +116,7 @@ std::string EnumeratedSpec::fileName(int frame) const
 {
     if (type == Plain)
         return prefix;
-    std::ostringstream name;
-    name << prefix;
-    if (width > 0)
-        setFillWidth(name, width, '0');
-    name << frame << suffix;
-    return name.str();
+    return prefix + toString(frame, width, '0') + suffix;
 }
 
 bool EnumeratedSpec::allFramesExist(int first, int last, int step) const

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,17 @@ std::string runInChildWithin(unsigned seconds, const std::function<std::string()
         alarm(seconds);
         return body();
     });
+}
+
+bool capAddressSpace(std::size_t headroom)
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    if (!(statm >> pages))
+        return false;
+    const rlim_t limit = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit cap{limit, limit};
+    return setrlimit(RLIMIT_AS, &cap) == 0;
 }
 
 bool signalIgnored(const std::string &sigIgnLine, int signalNumber)

@@ -3,6 +3,7 @@
 // piece of a test as an unprivileged user (the tests run as root, which passes every
 // permission check).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -59,6 +60,19 @@ std::string runInChild(const std::function<std::string()> &body);
 // runInChild with a watchdog: the child is ended by SIGALRM after seconds, so a call that
 // blocks for ever fails the test instead of hanging it. A hang detector, not a timing.
 std::string runInChildWithin(unsigned seconds, const std::function<std::string()> &body);
+
+// Caps the address space of this process at what it maps now plus headroom bytes, so
+// that a larger allocation fails; meant for the body of runInChild. False when the cap
+// cannot be set.
+bool capAddressSpace(std::size_t headroom);
+
+// Under a sanitizer an allocation that finds no memory ends the process with the
+// sanitizer's report; only a plain build throws std::bad_alloc then.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool exhaustionThrows = false;
+#else
+constexpr bool exhaustionThrows = true;
+#endif
 
 // Whether the "SigIgn:" line of /proc/PID/status (as text) marks signalNumber ignored.
 bool signalIgnored(const std::string &sigIgnLine, int signalNumber);

@@ -1,8 +1,15 @@
 #include "Core/Base/stringtools.h"
 
+#include "tests/support/testenvironment.h"
+
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 using namespace Brellin;
 
@@ -110,6 +117,11 @@ TEST(NumberText, DefaultsWidthsAndNotations)
     EXPECT_EQ(toString(42, 5, '0'), "00042");
     EXPECT_EQ(toString(-7, 4, '0'), "00-7");
     EXPECT_EQ(toString(42, -1, '0'), "42");
+    EXPECT_EQ(toString(42, 0, '0'), "42");
+    EXPECT_EQ(toString(42, -5, '0'), "42");
+    EXPECT_EQ(toString(42, 2, '0'), "42");
+    EXPECT_EQ(toString(42, 3, ' '), " 42");
+    EXPECT_EQ(toString(INT_MIN, 12, '0'), "0-2147483648");
     EXPECT_EQ(toString(1234567.0, -1), "1.23457e+06");
     EXPECT_EQ(toString(0.5f, -1), "0.5");
     EXPECT_EQ(toString(3.14159, 3), "3.14");
@@ -126,6 +138,78 @@ TEST(NumberText, NotationFlagsAreAddedNotExchanged)
     EXPECT_EQ(stream.flags() & std::ios::floatfield, std::ios::fixed | std::ios::scientific);
     EXPECT_TRUE(stream.flags() & std::ios::showpoint);
     EXPECT_EQ(stream.precision(), 3);
+}
+
+// The stream builds a field and a long notation in buffers on the stack, which texts of
+// some megabytes overflowed: each of these ended the process.
+TEST(NumberText, LongTextsAreWhole)
+{
+    EXPECT_EQ(BrellinTest::runInChild([] {
+                  const std::size_t width = 20000000;
+                  const std::string one = toString(1, width, '0');
+                  if (one != std::string(width - 1, '0') + "1")
+                      return "1 in a field of 20000000";
+                  if (toString(-7, width, '*') != std::string(width - 2, '*') + "-7")
+                      return "-7 in a field of 20000000";
+                  const std::string zeros(width - 1, '0');
+                  if (toString(3.5f, width, false) != "3.5" + zeros)
+                      return "3.5 fixed with 20000000 digits";
+                  if (toString(3.5f, width, true) != "3.5" + zeros + "e+00")
+                      return "3.5 scientific with 20000000 digits";
+                  return "";
+              }),
+              "");
+}
+
+std::string streamed(float value, int precision, bool scientific)
+{
+    std::ostringstream stream;
+    stream.setf(scientific ? std::ios::scientific : std::ios::fixed);
+    stream.setf(std::ios::showpoint);
+    stream.precision(precision);
+    stream << value;
+    return stream.str();
+}
+
+// Past a float's last exact digit only zeros follow; the text still equals the stream's.
+TEST(NumberText, LongNotationsMatchTheStream)
+{
+    const float values[] = {3.5f,   1.0f / 3.0f, -0.0f,    FLT_MAX,   FLT_MIN,
+                            1e-45f, -123.456f,   INFINITY, -INFINITY, NAN};
+    for (float value : values) {
+        for (int precision : {0, 6, 112, 149, 150, 160, 161, 1000, 70000}) {
+            for (bool scientific : {false, true}) {
+                EXPECT_EQ(toString(value, precision, scientific),
+                          streamed(value, precision, scientific))
+                    << value << " with precision " << precision << (scientific ? " e" : " f");
+            }
+        }
+    }
+}
+
+// A text that cannot be held is a failure the caller can catch.
+TEST(NumberText, TextsBeyondMemoryThrow)
+{
+    if (!BrellinTest::exhaustionThrows)
+        GTEST_SKIP() << "the sanitizer reports exhausted memory itself";
+    EXPECT_EQ(BrellinTest::runInChild([] {
+                  if (!BrellinTest::capAddressSpace(256 << 20))
+                      return "no cap";
+                  try {
+                      toString(1, INT_MAX, '0');
+                      return "a field of INT_MAX came back";
+                  } catch (const std::bad_alloc &) {
+                  } catch (const std::length_error &) {
+                  }
+                  try {
+                      toString(1.0f, INT_MAX, false);
+                      return "INT_MAX digits came back";
+                  } catch (const std::bad_alloc &) {
+                  } catch (const std::length_error &) {
+                  }
+                  return "";
+              }),
+              "");
 }
 
 struct PathCase {

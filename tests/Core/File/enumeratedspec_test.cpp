@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include <unistd.h>
@@ -117,6 +119,65 @@ TEST(EnumeratedSpecTest, ConstructorsSetTheWidth)
     EXPECT_EQ(EnumeratedSpec("img.#.tif", model).width, 6);
     EXPECT_EQ(EnumeratedSpec("img.@@.tif", model).width, 2);
     EXPECT_EQ(EnumeratedSpec("img.#.tif", EnumeratedSpec()).width, -1);
+}
+
+// Digits that do not fit an int would overflow the width: such a marker is malformed.
+TEST(EnumeratedSpecTest, PrintfWidthsEndAtTheLargestInt)
+{
+    const EnumeratedSpec largest("img.%2147483647d.tif", -1);
+    EXPECT_EQ(largest.type, Printf);
+    EXPECT_EQ(largest.width, INT_MAX);
+    const EnumeratedSpec leadingZeros("img.%0000000000002147483647d.tif", -1);
+    EXPECT_EQ(leadingZeros.type, Printf);
+    EXPECT_EQ(leadingZeros.width, INT_MAX);
+    const EnumeratedSpec beyond("img.%2147483648d.tif", -1);
+    EXPECT_EQ(beyond.type, Plain);
+    EXPECT_EQ(beyond.width, -1);
+    EXPECT_EQ(beyond.fileName(1), "img.%2147483648d.tif");
+}
+
+// The stream padded the frame number in a buffer on the stack, which these widths
+// overflowed: each ended the process.
+TEST(EnumeratedSpecTest, WideFramesAreNamedWhole)
+{
+    EXPECT_EQ(BrellinTest::runInChild([] {
+                  const std::size_t width = 20000000;
+                  const EnumeratedSpec specs[] = {
+                      EnumeratedSpec("img.%20000000d.tif", -1),
+                      EnumeratedSpec("img.#.tif", static_cast<int>(width)),
+                      EnumeratedSpec("img." + std::string(width, '@') + ".tif", -1),
+                  };
+                  for (const EnumeratedSpec &spec : specs) {
+                      if (spec.fileName(1) != "./img." + std::string(width - 1, '0') + "1.tif")
+                          return "frame 1 of a " + std::to_string(spec.type) + " spec";
+                      if (spec.fileName(-7) != "./img." + std::string(width - 2, '0') + "-7.tif")
+                          return "frame -7 of a " + std::to_string(spec.type) + " spec";
+                  }
+                  return std::string();
+              }),
+              "");
+}
+
+// A name that cannot be held is a failure the caller can catch.
+TEST(EnumeratedSpecTest, WidthsBeyondMemoryThrow)
+{
+    if (!BrellinTest::exhaustionThrows)
+        GTEST_SKIP() << "the sanitizer reports exhausted memory itself";
+    EXPECT_EQ(BrellinTest::runInChild([] {
+                  if (!BrellinTest::capAddressSpace(256 << 20))
+                      return std::string("no cap");
+                  for (const EnumeratedSpec &spec : {EnumeratedSpec("img.%2147483647d.tif", -1),
+                                                     EnumeratedSpec("img.#.tif", INT_MAX)}) {
+                      try {
+                          spec.fileName(1);
+                          return "a width of INT_MAX came back for " + spec.spec;
+                      } catch (const std::bad_alloc &) {
+                      } catch (const std::length_error &) {
+                      }
+                  }
+                  return std::string();
+              }),
+              "");
 }
 
 class OnDisk : public testing::Test
