@@ -2,7 +2,9 @@
 // The command replaces this process, so its output is ours and its exit status ours.
 // No shell and no PATH search take part; in every argument a backslash followed by a
 // blank stands for a blank, and nothing else is special. Only the C library is used: this
-// start-up is paid on every privileged run, which is also why this one file is C.
+// start-up is paid on every privileged run, which is also why the tool is C.
+
+#include "unescape.h"
 
 #include <errno.h>
 #include <stddef.h>
@@ -42,17 +44,6 @@ static void resetSignals(void)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, NULL);
-}
-
-static void unescapeBlanks(char *argument)
-{
-    char *to = argument;
-    for (const char *from = argument; *from; ++from) {
-        if (from[0] == '\\' && from[1] == ' ')
-            ++from;
-        *to++ = *from;
-    }
-    *to = '\0';
 }
 
 int main(int argc, char **argv)

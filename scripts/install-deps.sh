@@ -10,6 +10,7 @@ packages=(
     libbenchmark-dev
     util-linux
     musl-tools
+    clang libclang-rt-dev
 )
 if [ "${1:-}" = "--screenshots" ]; then
     packages+=(xvfb xauth x11-apps imagemagick)
