@@ -3,6 +3,7 @@
 #include "Core/Base/stringtools.h"
 #include "Core/File/filetests.h"
 #include "Core/Licensing/adminrights.h"
+#include "Core/Licensing/regularfile_p.h"
 #include "Core/Licensing/servercontrol.h"
 #include "Core/Licensing/serverpaths.h"
 #include "Platform/systemversion.h"
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,56 +75,9 @@ std::string currentDate()
     return text;
 }
 
-// Only a regular file counts as open: a device may never end and a FIFO may never get a
-// writer. O_NONBLOCK keeps the open itself from waiting on a FIFO.
-int openRegularFile(const std::string &path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat info
-    {
-    };
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-class InputFile
-{
-public:
-    explicit InputFile(const std::string &path) : fd(openRegularFile(path)) {}
-    ~InputFile()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    InputFile(const InputFile &) = delete;
-    InputFile &operator=(const InputFile &) = delete;
-
-    bool isOpen() const { return fd >= 0; }
-
-    // The next block of bytes; 0 at the end of the file or on a read error.
-    size_t read(char *buffer, size_t size)
-    {
-        ssize_t count;
-        do {
-            count = ::read(fd, buffer, size);
-        } while (count < 0 && errno == EINTR);
-        return count > 0 ? static_cast<size_t>(count) : 0;
-    }
-
-private:
-    int fd;
-};
-
 // Copies every line of file as "==> " and the line; a last line without a line feed
 // gets one. Lines may be longer than a block: they are never held whole.
-void dumpLines(std::ostream &stream, InputFile &file)
+void dumpLines(std::ostream &stream, Detail::RegularFile &file)
 {
     std::vector<char> block(dumpBlockSize);
     std::string output;
@@ -183,7 +136,7 @@ void appendFileContents(std::ostream &stream, std::string path, std::string head
 {
     if (!appendFilePermissions(stream, path, std::move(heading)))
         return;
-    InputFile file(path);
+    Detail::RegularFile file(path, O_RDONLY);
     if (!file.isOpen()) {
         stream << "ERROR : Unable to open " << path << "\n\n";
         return;
