@@ -2,6 +2,7 @@
 
 #include "Core/Base/stringtools.h"
 #include "Core/File/filetests.h"
+#include "Core/File/regularfile.h"
 #include "Core/Licensing/adminrights.h"
 #include "Core/Licensing/servercontrol.h"
 #include "Core/Licensing/serverpaths.h"
@@ -18,8 +19,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
 namespace Licensing = Brellin::Licensing;
@@ -34,15 +36,16 @@ const char notRunningText[] =
 const char notInstalledText[] =
     "The brellin license server does not appear to be installed on this machine.";
 
-// The file's lines, each ended by one line feed; false when it cannot be opened.
+// The file's lines, each ended by one line feed; false when it cannot be opened or is no
+// regular file (a FIFO would never answer, a device never end).
 bool readLines(const std::string &path, std::string &text)
 {
-    std::ifstream file(path);
-    if (!file)
+    Brellin::File::RegularFile file(path, O_RDONLY);
+    if (!file.isOpen())
         return false;
     text.clear();
     std::string line;
-    while (std::getline(file, line))
+    while (file.readLine(line))
         text += line + "\n";
     return true;
 }

@@ -2,8 +2,8 @@
 
 #include "Core/Base/stringtools.h"
 #include "Core/File/filetests.h"
+#include "Core/File/regularfile.h"
 #include "Core/Licensing/adminrights.h"
-#include "Core/Licensing/regularfile_p.h"
 #include "Core/Licensing/servercontrol.h"
 #include "Core/Licensing/serverpaths.h"
 #include "Platform/systemversion.h"
@@ -77,7 +77,7 @@ std::string currentDate()
 
 // Copies every line of file as "==> " and the line; a last line without a line feed
 // gets one. Lines may be longer than a block: they are never held whole.
-void dumpLines(std::ostream &stream, Detail::RegularFile &file)
+void dumpLines(std::ostream &stream, File::RegularFile &file)
 {
     std::vector<char> block(dumpBlockSize);
     std::string output;
@@ -136,7 +136,7 @@ void appendFileContents(std::ostream &stream, std::string path, std::string head
 {
     if (!appendFilePermissions(stream, path, std::move(heading)))
         return;
-    Detail::RegularFile file(path, O_RDONLY);
+    File::RegularFile file(path, O_RDONLY);
     if (!file.isOpen()) {
         stream << "ERROR : Unable to open " << path << "\n\n";
         return;

@@ -3,14 +3,15 @@
 #include "Core/Base/settings.h"
 #include "Core/Base/stringtools.h"
 #include "Core/File/filetests.h"
+#include "Core/File/regularfile.h"
 #include "Platform/systemroot.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 namespace Brellin::Licensing {
@@ -81,15 +82,16 @@ ResultCode serverInstallDir(std::string &directory)
     const std::string plist = launchdPlistPath();
     if (!File::fileExists(plist))
         return ResultServerNotInstalled;
-    std::ifstream list(plist);
-    if (!list)
+    // A FIFO or a device in the list's place would never end.
+    File::RegularFile list(plist, O_RDONLY);
+    if (!list.isOpen())
         return ResultNotRoot;
 
     const std::string closingTag = "</string>";
     std::string taken;
     std::string line;
     bool inProgramArguments = false;
-    while (std::getline(list, line)) {
+    while (list.readLine(line)) {
         if (!inProgramArguments && line.find("ProgramArguments") != std::string::npos)
             inProgramArguments = true;
         if (!inProgramArguments || line.find("<string>") == std::string::npos)

@@ -1,6 +1,6 @@
 #include "Core/Licensing/statuslog.h"
 
-#include "Core/Licensing/regularfile_p.h"
+#include "Core/File/regularfile.h"
 #include "Core/Licensing/serverpaths.h"
 #include "Platform/childprocess.h"
 
@@ -33,7 +33,7 @@ ResultCode writeServerStatusLog()
 
     // Whoever may write the log folder could plant a link or a FIFO there for a root run
     // to follow: a link is never followed, and only a regular file is emptied.
-    const Detail::RegularFile log(statusLogPath(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+    const File::RegularFile log(statusLogPath(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
     if (!log.isOpen() || ftruncate(log.descriptor(), 0) != 0)
         return ResultServerCommandFailed;
 

@@ -96,6 +96,46 @@ TEST_F(LogReaderTest, ServerLog)
     EXPECT_EQ(window->readServerLog(), notInstalled);
 }
 
+// What stands in a log's place is opened only when it is a regular file: a FIFO without a
+// writer would hold the reader for ever, /dev/zero would feed it until memory runs out.
+class SpecialLogTest : public LogReaderTest,
+                       public ::testing::WithParamInterface<BrellinTest::SpecialFile>
+{
+protected:
+    // The reader's text, read in a child that a hang or a runaway read cannot take down.
+    std::string readInChild(std::string (LicenseUtilityWindow::*reader)())
+    {
+        return BrellinTest::runInChildWithin(10, [&] {
+            BrellinTest::capAddressSpace(256 << 20);
+            return ((*window).*reader)();
+        });
+    }
+
+    SimInstallation sim{SimInstallation::Running};
+};
+
+TEST_P(SpecialLogTest, ServerLogCannotBeRead)
+{
+    const std::string log = Licensing::serverLogPath();
+    ASSERT_TRUE(BrellinTest::plantSpecialFile(GetParam(), log));
+    const std::string text = readInChild(&LicenseUtilityWindow::readServerLog);
+    EXPECT_EQ(text.rfind("Error: Unable to read/write log information to :" + log + "\n\n", 0),
+              0u)
+        << text.substr(0, 200);
+    EXPECT_TRUE(endsWith(text, guideEnd)) << text.substr(0, 200);
+}
+
+TEST_P(SpecialLogTest, StatusLogCannotBeRead)
+{
+    const std::string log = Licensing::statusLogPath();
+    ASSERT_TRUE(BrellinTest::plantSpecialFile(GetParam(), log));
+    EXPECT_EQ(readInChild(&LicenseUtilityWindow::readStatusLog).substr(0, 200),
+              "ERROR : Unable to open " + log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpecialLogTest, ::testing::ValuesIn(BrellinTest::allSpecialFiles),
+                         [](const auto &info) { return BrellinTest::specialFileName(info.param); });
+
 TEST_F(LogReaderTest, ProgressRowBeforeAndAfterItIsMade)
 {
     window->setProgressText("Stopping Server...");

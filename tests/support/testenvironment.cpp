@@ -4,9 +4,11 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +177,38 @@ bool capAddressSpace(std::size_t headroom)
     const rlim_t limit = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + headroom;
     const rlimit cap{limit, limit};
     return setrlimit(RLIMIT_AS, &cap) == 0;
+}
+
+bool plantSpecialFile(SpecialFile kind, const std::string &path)
+{
+    if (unlink(path.c_str()) != 0 && errno != ENOENT && rmdir(path.c_str()) != 0)
+        return false;
+    switch (kind) {
+    case SpecialFile::Fifo:
+        return mkfifo(path.c_str(), 0644) == 0;
+    case SpecialFile::DevZero:
+        return mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+    case SpecialFile::Folder:
+        return mkdir(path.c_str(), 0755) == 0;
+    case SpecialFile::LinkToDevZero:
+        return symlink("/dev/zero", path.c_str()) == 0;
+    }
+    return false;
+}
+
+const char *specialFileName(SpecialFile kind)
+{
+    switch (kind) {
+    case SpecialFile::Fifo:
+        return "fifo";
+    case SpecialFile::DevZero:
+        return "dev_zero";
+    case SpecialFile::Folder:
+        return "folder";
+    case SpecialFile::LinkToDevZero:
+        return "link_to_dev_zero";
+    }
+    return "unknown";
 }
 
 bool signalIgnored(const std::string &sigIgnLine, int signalNumber)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace BrellinTest {
@@ -73,6 +74,20 @@ constexpr bool exhaustionThrows = false;
 #else
 constexpr bool exhaustionThrows = true;
 #endif
+
+// What may stand in a file's place when someone else can write its folder: each would
+// make a plain read wait for ever (a FIFO without a writer) or never end (/dev/zero).
+enum class SpecialFile { Fifo, DevZero, Folder, LinkToDevZero };
+// Replaces whatever is at path (a file or an empty folder) with kind; false on failure.
+bool plantSpecialFile(SpecialFile kind, const std::string &path);
+// A row name for tables of cases: "fifo", "dev_zero", "folder", "link_to_dev_zero".
+const char *specialFileName(SpecialFile kind);
+inline void PrintTo(SpecialFile kind, std::ostream *stream)
+{
+    *stream << specialFileName(kind);
+}
+constexpr SpecialFile allSpecialFiles[] = {SpecialFile::Fifo, SpecialFile::DevZero,
+                                           SpecialFile::Folder, SpecialFile::LinkToDevZero};
 
 // Whether the "SigIgn:" line of /proc/PID/status (as text) marks signalNumber ignored.
 bool signalIgnored(const std::string &sigIgnLine, int signalNumber);

@@ -1,5 +1,6 @@
 #include "Core/Licensing/serverpaths.h"
 
+#include "Core/Licensing/statuslog.h"
 #include "tests/support/siminstallation.h"
 #include "tests/support/testenvironment.h"
 
@@ -152,6 +153,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "<key>ProgramArguments</key>\n<string>/opt/a/lmgrd\n<string>x</string>\n",
                   ResultOk, "/opt/a"}),
     [](const ::testing::TestParamInfo<PlistCase> &info) { return info.param.name; });
+
+// Someone who can write /Library/LaunchDaemons could leave something that never ends in
+// the list's place; it reads as a list that cannot be read.
+class SpecialPropertyList : public ServerPaths,
+                            public ::testing::WithParamInterface<BrellinTest::SpecialFile>
+{
+};
+
+TEST_P(SpecialPropertyList, ReadsAsUnreadableAtOnce)
+{
+    ASSERT_TRUE(BrellinTest::plantSpecialFile(GetParam(), sim.plistPath()));
+    const std::string outcome = BrellinTest::runInChildWithin(10, [] {
+        // Reading /dev/zero as lines would take all the memory there is.
+        BrellinTest::capAddressSpace(256 << 20);
+        std::string directory = "stale";
+        const ResultCode result = serverInstallDir(directory);
+        if (result != ResultNotRoot || !directory.empty())
+            return "result " + std::to_string(result) + ", folder '" + directory + "'";
+        const ResultCode status = writeServerStatusLog();
+        return status == ResultServerNotInstalled ? "" : "status log " + std::to_string(status);
+    });
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(isServerInstalled(), ResultOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpecialPropertyList,
+                         ::testing::ValuesIn(BrellinTest::allSpecialFiles),
+                         [](const auto &info) { return BrellinTest::specialFileName(info.param); });
 
 // How the server log is found: value of BRELLIN_SERVER_LOG ("@" stands for a folder
 // under the root that holds brellin.log, "#" for one without it), whether the default
