@@ -6,6 +6,7 @@
 #include "Core/Licensing/adminrights.h"
 #include "Core/Licensing/servercontrol.h"
 #include "Core/Licensing/serverpaths.h"
+#include "Core/Licensing/serverpaths_p.h"
 #include "Platform/systemversion.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace Brellin::Licensing {
@@ -105,6 +107,38 @@ void dumpLines(std::ostream &stream, File::RegularFile &file)
         stream.put('\n');
 }
 
+// Which links a dump goes through. The report is read as root and meant to be sent away,
+// while the installation's log folder may be writable by others.
+enum class Links {
+    Follow,    // a path the user named
+    FollowOwn, // only a symbolic link of root's or of this process's user
+    Refuse,    // neither a symbolic link nor a second hard link
+};
+
+bool ownLink(const std::string &path)
+{
+    struct stat info = {};
+    if (lstat(path.c_str(), &info) != 0)
+        return false;
+    return !S_ISLNK(info.st_mode) || info.st_uid == 0 || info.st_uid == geteuid();
+}
+
+void dumpFile(std::ostream &stream, const std::string &path, std::string heading, Links links)
+{
+    if (!appendFilePermissions(stream, path, std::move(heading)))
+        return;
+    std::optional<File::RegularFile> file;
+    if (links != Links::FollowOwn || ownLink(path))
+        file.emplace(path, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0));
+    if (!file || !file->isOpen() || (links == Links::Refuse && file->linkCount() > 1)) {
+        stream << "ERROR : Unable to open " << path << "\n\n";
+        return;
+    }
+    stream << "BEGIN FILE CONTENTS ==>\n";
+    dumpLines(stream, *file);
+    stream << "END FILE CONTENTS ==>\n\n";
+}
+
 } // namespace
 
 bool appendFilePermissions(std::ostream &stream, std::string path, std::string heading)
@@ -134,16 +168,7 @@ bool appendFilePermissions(std::ostream &stream, std::string path, std::string h
 
 void appendFileContents(std::ostream &stream, std::string path, std::string heading)
 {
-    if (!appendFilePermissions(stream, path, std::move(heading)))
-        return;
-    File::RegularFile file(path, O_RDONLY);
-    if (!file.isOpen()) {
-        stream << "ERROR : Unable to open " << path << "\n\n";
-        return;
-    }
-    stream << "BEGIN FILE CONTENTS ==>\n";
-    dumpLines(stream, file);
-    stream << "END FILE CONTENTS ==>\n\n";
+    dumpFile(stream, path, std::move(heading), Links::Follow);
 }
 
 ResultCode writeDiagnostics(const std::string &path)
@@ -210,16 +235,19 @@ ResultCode writeDiagnostics(const std::string &path)
         const std::string serverLog = serverLogPath();
         std::string heading = banner(23, " Server Log ", 30) + "\n";
         if (!serverLog.empty()) {
-            appendFileContents(report, serverLog,
-                               heading + "Server Log Location : " + serverLog + "\n");
+            const Links links =
+                serverLog == Detail::defaultServerLogPath() ? Links::FollowOwn : Links::Follow;
+            dumpFile(report, serverLog, heading + "Server Log Location : " + serverLog + "\n",
+                     links);
         } else if (!writeAndTest(heading + "Server Log Location location unkown!\n")) {
             return ResultDestinationWriteFailed;
         }
         const std::string statusLog = statusLogPath();
         if (File::fileExists(statusLog)) {
-            appendFileContents(report, statusLog,
-                               banner(21, " LmUtil Output ", 29) + "\n" +
-                                   "Server Log Location : " + statusLog + "\n");
+            dumpFile(report, statusLog,
+                     banner(21, " LmUtil Output ", 29) + "\n" + "Server Log Location : " +
+                         statusLog + "\n",
+                     Links::Refuse);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "Core/Licensing/serverpaths.h"
 
+#include "Core/Licensing/serverpaths_p.h"
+
 #include "Core/Base/settings.h"
 #include "Core/Base/stringtools.h"
 #include "Core/File/filetests.h"
@@ -65,6 +67,11 @@ std::string programFolderFrom(std::string text)
 
 } // namespace
 
+std::string Detail::defaultServerLogPath()
+{
+    return serverLogFolder() + "/" + serverLogName;
+}
+
 std::string launchdPlistPath()
 {
     return Platform::systemPath(std::string("/Library/LaunchDaemons/") + Settings::serverJobLabel +
@@ -127,10 +134,9 @@ std::string serverLogPath()
                 return path;
         }
     }
-    const std::string folder = serverLogFolder();
-    if (!File::fileExists(folder))
+    if (!File::fileExists(serverLogFolder()))
         return std::string();
-    return folder + "/" + serverLogName;
+    return Detail::defaultServerLogPath();
 }
 
 std::string serverLogLocationText()

@@ -32,9 +32,10 @@ ResultCode writeServerStatusLog()
     const std::string program = directory + "/lmutil";
 
     // Whoever may write the log folder could plant a link or a FIFO there for a root run
-    // to follow: a link is never followed, and only a regular file is emptied.
+    // to follow: a link is never followed, and only a regular file is emptied. A second
+    // hard link would be a file elsewhere, emptied and opened to all.
     const File::RegularFile log(statusLogPath(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
-    if (!log.isOpen() || ftruncate(log.descriptor(), 0) != 0)
+    if (!log.isOpen() || log.linkCount() > 1 || ftruncate(log.descriptor(), 0) != 0)
         return ResultServerCommandFailed;
 
     const char *const arguments[] = {program.c_str(), "lmstat", "-S", "brellin", nullptr};

@@ -430,3 +430,100 @@ INSTANTIATE_TEST_SUITE_P(
                                        : "";
                         }}),
     [](const ::testing::TestParamInfo<SpecialFileCase> &info) { return info.param.name; });
+
+namespace {
+
+// A link in the installation's log folder to a file that only root may read. The report
+// is made as root and meant to be sent away, so what it copies must be ours to send.
+enum class LinkAt { StatusLog, ServerLog, ServerLogVariable };
+enum class LinkKind { Symbolic, Hard };
+
+struct PlantedLinkCase
+{
+    const char *name;
+    LinkAt at;
+    LinkKind kind;
+    uid_t owner;
+    bool followed;
+};
+
+void PrintTo(const PlantedLinkCase &linkCase, std::ostream *stream)
+{
+    *stream << linkCase.name;
+}
+
+class PlantedLinkDump : public Diagnostics, public ::testing::WithParamInterface<PlantedLinkCase>
+{
+protected:
+    std::string linkPath()
+    {
+        switch (GetParam().at) {
+        case LinkAt::StatusLog:
+            return statusLogPath();
+        case LinkAt::ServerLog:
+            return serverLog();
+        case LinkAt::ServerLogVariable:
+            mkdir(sim.path("/elsewhere").c_str(), 0755);
+            setenv("BRELLIN_SERVER_LOG", sim.path("/elsewhere").c_str(), 1);
+            return sim.path("/elsewhere/brellin.log");
+        }
+        return std::string();
+    }
+
+    const std::string secret = "root's own words, never to be sent";
+};
+
+TEST_P(PlantedLinkDump, IsCopiedOnlyWhenOurs)
+{
+    const std::string target = sim.path("/secret");
+    writeFile(target, secret + "\n", 0600);
+    const std::string path = linkPath();
+    std::remove(path.c_str());
+    if (GetParam().kind == LinkKind::Hard) {
+        ASSERT_EQ(link(target.c_str(), path.c_str()), 0);
+    } else {
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        ASSERT_EQ(lchown(path.c_str(), GetParam().owner, GetParam().owner), 0);
+    }
+
+    // As in a diagnostics run: the status log first, then the report.
+    const ResultCode status = writeServerStatusLog();
+    EXPECT_EQ(status, GetParam().at == LinkAt::StatusLog ? ResultServerCommandFailed : ResultOk);
+    const std::string text = report();
+    EXPECT_EQ(readFile(target), secret + "\n") << "the link's target was written";
+    EXPECT_EQ(BrellinTest::fileMode(target), 0600);
+
+    const std::string location = "Server Log Location : " + path + "\n";
+    const auto at = text.find(location);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::vector<std::string> after = lines(text.substr(at + location.size()));
+    ASSERT_GE(after.size(), 7u) << text;
+    if (GetParam().followed) {
+        EXPECT_EQ(after[5], "BEGIN FILE CONTENTS ==>");
+        EXPECT_EQ(after[6], "==> " + secret);
+    } else {
+        EXPECT_EQ(after[5], "ERROR : Unable to open " + path);
+        EXPECT_FALSE(contains(text, secret)) << text;
+    }
+}
+
+constexpr uid_t root = 0;
+constexpr uid_t nobody = 65534;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedLinkDump,
+    ::testing::Values(
+        PlantedLinkCase{"status_log_link_of_another_user", LinkAt::StatusLog, LinkKind::Symbolic,
+                        nobody, false},
+        PlantedLinkCase{"status_log_link_of_root", LinkAt::StatusLog, LinkKind::Symbolic, root,
+                        false},
+        PlantedLinkCase{"status_log_hard_link", LinkAt::StatusLog, LinkKind::Hard, root, false},
+        PlantedLinkCase{"server_log_link_of_another_user", LinkAt::ServerLog, LinkKind::Symbolic,
+                        nobody, false},
+        PlantedLinkCase{"server_log_link_of_root", LinkAt::ServerLog, LinkKind::Symbolic, root,
+                        true},
+        PlantedLinkCase{"variable_naming_a_link_of_another_user", LinkAt::ServerLogVariable,
+                        LinkKind::Symbolic, nobody, true}),
+    [](const ::testing::TestParamInfo<PlantedLinkCase> &info) { return info.param.name; });
+
+} // namespace

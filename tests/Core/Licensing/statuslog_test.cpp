@@ -113,8 +113,22 @@ TEST_F(StatusLog, UnwritableLogFolderStartsNothing)
     EXPECT_TRUE(sim.calls().empty());
 }
 
+// The mode is set on what lmutil wrote to, not on whatever the path names by then.
+TEST_F(StatusLog, LinkSwappedInDuringTheListingKeepsItsTargetsMode)
+{
+    const std::string target = sim.path("/precious");
+    writeFile(target, "precious\n", 0600);
+    writeFile(lmutil(),
+              "#!/bin/sh\nrm -f \"" + log() + "\"\nln -s \"" + target + "\" \"" + log() +
+                  "\"\necho listing\n",
+              0755);
+    ASSERT_EQ(writeServerStatusLog(), ResultOk);
+    EXPECT_EQ(fileMode(target), 0600);
+    EXPECT_EQ(readFile(target), "precious\n");
+}
+
 // What someone who can write the log folder may leave where the status log goes.
-enum class Planted { LinkToAFile, DanglingLink, Fifo, FifoWithAReader, Folder };
+enum class Planted { LinkToAFile, HardLinkToAFile, DanglingLink, Fifo, FifoWithAReader, Folder };
 
 struct PlantCase
 {
@@ -144,6 +158,10 @@ protected:
         case Planted::LinkToAFile:
             writeFile(target(), "precious\n", 0600);
             ASSERT_EQ(symlink(target().c_str(), log().c_str()), 0);
+            break;
+        case Planted::HardLinkToAFile:
+            writeFile(target(), "precious\n", 0600);
+            ASSERT_EQ(link(target().c_str(), log().c_str()), 0);
             break;
         case Planted::DanglingLink:
             ASSERT_EQ(symlink(target().c_str(), log().c_str()), 0);
@@ -187,7 +205,8 @@ TEST_P(PlantedStatusLog, IsRefusedAndLeftAsItWas)
     ASSERT_EQ(lstat(log().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
-    if (GetParam().planted == Planted::LinkToAFile) {
+    if (GetParam().planted == Planted::LinkToAFile ||
+        GetParam().planted == Planted::HardLinkToAFile) {
         EXPECT_EQ(readFile(target()), "precious\n");
         EXPECT_EQ(fileMode(target()), 0600);
     }
@@ -200,6 +219,7 @@ TEST_P(PlantedStatusLog, IsRefusedAndLeftAsItWas)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedStatusLog,
     ::testing::Values(PlantCase{"link_to_a_file", Planted::LinkToAFile},
+                      PlantCase{"hard_link_to_a_file", Planted::HardLinkToAFile},
                       PlantCase{"dangling_link", Planted::DanglingLink},
                       PlantCase{"fifo", Planted::Fifo},
                       PlantCase{"fifo_with_a_reader", Planted::FifoWithAReader},
