@@ -245,8 +245,8 @@ ResultCode writeDiagnostics(const std::string &path)
         const std::string statusLog = statusLogPath();
         if (File::fileExists(statusLog)) {
             dumpFile(report, statusLog,
-                     banner(21, " LmUtil Output ", 29) + "\n" + "Server Log Location : " +
-                         statusLog + "\n",
+                     banner(21, " LmUtil Output ", 29) + "\n" +
+                         "Server Log Location : " + statusLog + "\n",
                      Links::Refuse);
         }
     }

@@ -119,8 +119,7 @@ TEST_P(SpecialLogTest, ServerLogCannotBeRead)
     const std::string log = Licensing::serverLogPath();
     ASSERT_TRUE(BrellinTest::plantSpecialFile(GetParam(), log));
     const std::string text = readInChild(&LicenseUtilityWindow::readServerLog);
-    EXPECT_EQ(text.rfind("Error: Unable to read/write log information to :" + log + "\n\n", 0),
-              0u)
+    EXPECT_EQ(text.rfind("Error: Unable to read/write log information to :" + log + "\n\n", 0), 0u)
         << text.substr(0, 200);
     EXPECT_TRUE(endsWith(text, guideEnd)) << text.substr(0, 200);
 }

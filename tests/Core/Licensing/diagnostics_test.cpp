@@ -512,18 +512,18 @@ constexpr uid_t nobody = 65534;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedLinkDump,
-    ::testing::Values(
-        PlantedLinkCase{"status_log_link_of_another_user", LinkAt::StatusLog, LinkKind::Symbolic,
-                        nobody, false},
-        PlantedLinkCase{"status_log_link_of_root", LinkAt::StatusLog, LinkKind::Symbolic, root,
-                        false},
-        PlantedLinkCase{"status_log_hard_link", LinkAt::StatusLog, LinkKind::Hard, root, false},
-        PlantedLinkCase{"server_log_link_of_another_user", LinkAt::ServerLog, LinkKind::Symbolic,
-                        nobody, false},
-        PlantedLinkCase{"server_log_link_of_root", LinkAt::ServerLog, LinkKind::Symbolic, root,
-                        true},
-        PlantedLinkCase{"variable_naming_a_link_of_another_user", LinkAt::ServerLogVariable,
-                        LinkKind::Symbolic, nobody, true}),
+    ::testing::Values(PlantedLinkCase{"status_log_link_of_another_user", LinkAt::StatusLog,
+                                      LinkKind::Symbolic, nobody, false},
+                      PlantedLinkCase{"status_log_link_of_root", LinkAt::StatusLog,
+                                      LinkKind::Symbolic, root, false},
+                      PlantedLinkCase{"status_log_hard_link", LinkAt::StatusLog, LinkKind::Hard,
+                                      root, false},
+                      PlantedLinkCase{"server_log_link_of_another_user", LinkAt::ServerLog,
+                                      LinkKind::Symbolic, nobody, false},
+                      PlantedLinkCase{"server_log_link_of_root", LinkAt::ServerLog,
+                                      LinkKind::Symbolic, root, true},
+                      PlantedLinkCase{"variable_naming_a_link_of_another_user",
+                                      LinkAt::ServerLogVariable, LinkKind::Symbolic, nobody, true}),
     [](const ::testing::TestParamInfo<PlantedLinkCase> &info) { return info.param.name; });
 
 } // namespace
