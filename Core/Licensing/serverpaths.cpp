@@ -1,6 +1,7 @@
 #include "Core/Licensing/serverpaths.h"
 
 #include "Core/Licensing/serverpaths_p.h"
+#include "Core/Licensing/xmlreferences_p.h"
 
 #include "Core/Base/settings.h"
 #include "Core/Base/stringtools.h"
@@ -41,7 +42,8 @@ std::string trimmedVariable(const char *name)
     return value ? trim(value) : std::string();
 }
 
-// Cuts text at its first ">" (included) and from its last "<" and its last "/" on.
+// Cuts text at its first ">" (included) and from its last "<" on, decodes what the tags
+// held, and cuts it from its last "/" on.
 // Empty when any of them is missing: the list names no usable program path then. So is
 // a relative path (it would depend on the working directory, and one starting with "-"
 // would reach sudo as an option) and one holding a NUL byte (every system call would
@@ -56,6 +58,7 @@ std::string programFolderFrom(std::string text)
     if (close == std::string::npos)
         return std::string();
     text.erase(close);
+    text = Detail::decodeXmlReferences(text);
     const auto slash = text.rfind('/');
     if (slash == std::string::npos)
         return std::string();

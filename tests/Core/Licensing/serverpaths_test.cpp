@@ -1,5 +1,6 @@
 #include "Core/Licensing/serverpaths.h"
 
+#include "Core/Licensing/xmlreferences_p.h"
 #include "Core/Licensing/statuslog.h"
 #include "tests/support/siminstallation.h"
 #include "tests/support/testenvironment.h"
@@ -151,7 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
                   ResultServerNotInstalled, ""},
         PlistCase{"closing_tag_on_a_later_line",
                   "<key>ProgramArguments</key>\n<string>/opt/a/lmgrd\n<string>x</string>\n",
-                  ResultOk, "/opt/a"}),
+                  ResultOk, "/opt/a"},
+        PlistCase{"escaped_characters",
+                  "<key>ProgramArguments</key>\n<array>\n"
+                  "<string>/opt/a&amp;b/&lt;c&gt; &quot;d&quot; &apos;e&apos;/lmgrd</string>\n",
+                  ResultOk, "/opt/a&b/<c> \"d\" 'e'"},
+        PlistCase{"character_references",
+                  "<key>ProgramArguments</key>\n<array>\n"
+                  "<string>/opt/a&#38;b&#x26;c&#47;d/lmgrd</string>\n",
+                  ResultOk, "/opt/a&b&c/d"},
+        PlistCase{"escaped_slash_is_cut_like_a_slash",
+                  "<key>ProgramArguments</key>\n<array>\n<string>/opt/bin&#x2F;lmgrd</string>\n",
+                  ResultOk, "/opt/bin"}),
     [](const ::testing::TestParamInfo<PlistCase> &info) { return info.param.name; });
 
 // Someone who can write /Library/LaunchDaemons could leave something that never ends in
@@ -181,6 +193,60 @@ TEST_P(SpecialPropertyList, ReadsAsUnreadableAtOnce)
 INSTANTIATE_TEST_SUITE_P(Cases, SpecialPropertyList,
                          ::testing::ValuesIn(BrellinTest::allSpecialFiles),
                          [](const auto &info) { return BrellinTest::specialFileName(info.param); });
+
+// The list is written as XML: a folder with '&', '<' or '\'' in its name is escaped there.
+TEST(EscapedServerFolder, IsFoundAndItsLmutilRuns)
+{
+    const std::string folder = "/opt/R&D <new> it's/bin";
+    SimInstallation sim(SimInstallation::Running, folder);
+    ASSERT_NE(BrellinTest::readFile(sim.plistPath()).find("/opt/R&amp;D &lt;new&gt; it's/bin"),
+              std::string::npos);
+    std::string directory;
+    EXPECT_EQ(serverInstallDir(directory), ResultOk);
+    EXPECT_EQ(directory, sim.path(folder));
+    EXPECT_EQ(writeServerStatusLog(), ResultOk);
+    const auto calls = sim.calls("lmutil");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].front(), sim.path(folder) + "/lmutil");
+}
+
+struct ReferenceCase
+{
+    const char *name;
+    std::string text;
+    std::string decoded;
+};
+
+void PrintTo(const ReferenceCase &referenceCase, std::ostream *stream)
+{
+    *stream << referenceCase.name;
+}
+
+class XmlReferences : public ::testing::TestWithParam<ReferenceCase>
+{
+};
+
+TEST_P(XmlReferences, AreDecodedOnceOrLeftAsWritten)
+{
+    EXPECT_EQ(Detail::decodeXmlReferences(GetParam().text), GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlReferences,
+    ::testing::Values(
+        ReferenceCase{"named", "&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
+        ReferenceCase{"decimal_and_hex", "&#38;&#x26;&#X26;&#x4A;&#x4a;&#0065;", "&&&#X26;JJA"},
+        ReferenceCase{"utf8", "&#xE9;&#x20AC;&#x1F600;", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        ReferenceCase{"decoded_once", "&amp;lt; &amp;#38;", "&lt; &#38;"},
+        ReferenceCase{"unknown_name", "&nbsp; &AMP; &amp", "&nbsp; &AMP; &amp"},
+        ReferenceCase{"no_digits", "&#; &#x; &#-1; &# 38;", "&#; &#x; &#-1; &# 38;"},
+        ReferenceCase{"not_a_character", "&#0;&#x8;&#xD800;&#xFFFE;&#x110000;",
+                      "&#0;&#x8;&#xD800;&#xFFFE;&#x110000;"},
+        ReferenceCase{"beyond_any_number", "&#99999999999999999999999;&#x10FFFF;",
+                      "&#99999999999999999999999;\xF4\x8F\xBF\xBF"},
+        ReferenceCase{"ampersand_at_the_end", "a&", "a&"},
+        ReferenceCase{"nothing_to_decode", "/opt/bin", "/opt/bin"}),
+    [](const ::testing::TestParamInfo<ReferenceCase> &info) { return info.param.name; });
 
 // How the server log is found: value of BRELLIN_SERVER_LOG ("@" stands for a folder
 // under the root that holds brellin.log, "#" for one without it), whether the default
