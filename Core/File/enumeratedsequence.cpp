@@ -5,7 +5,6 @@
 #include "Core/File/directoryscan_p.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace Brellin::File {
 
@@ -42,7 +41,7 @@ EnumeratedSequence::EnumeratedSequence(const std::string &specification)
     const auto hash = name.find('#');
     const std::string namePrefix = name.substr(0, hash);
     const std::string nameSuffix = name.substr(hash + 1);
-    const std::string format = escapePercent(namePrefix) + "%d" + escapePercent(nameSuffix);
+    const FrameScan scan(escapePercent(namePrefix), "");
 
     const DirectoryHandle entries(opendir(dir.c_str()));
     if (!entries)
@@ -51,7 +50,7 @@ EnumeratedSequence::EnumeratedSequence(const std::string &specification)
     std::size_t narrowest = std::string::npos;
     while (const dirent *entry = readdir(entries.get())) {
         int frame = 0;
-        if (std::sscanf(entry->d_name, format.c_str(), &frame) != 1)
+        if (!scan.read(entry->d_name, frame))
             continue;
         first = std::min(first, frame);
         last = std::max(last, frame);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdio>
+#include <optional>
 
 namespace Brellin::File {
 
@@ -33,17 +33,20 @@ bool toWidth(const std::string &digits, int &width)
 }
 
 // The pattern's only conversion is "%", digits and "d" at its last '%', the way parse
-// reads a Printf specification; every other '%' is part of a name.
-std::string scanFormatOf(const std::string &name)
+// reads a Printf specification; every other '%' is part of a name. Without one no name
+// matches.
+std::optional<FrameScan> frameScanOf(const std::string &name)
 {
     const auto percent = name.rfind('%');
     if (percent == std::string::npos)
-        return name;
+        return std::nullopt;
     const auto d = name.find('d', percent);
-    if (d == std::string::npos || !allDigits(name.substr(percent + 1, d - percent - 1)))
-        return escapePercent(name);
-    return escapePercent(name.substr(0, percent)) + name.substr(percent, d - percent + 1) +
-           escapePercent(name.substr(d + 1));
+    if (d == std::string::npos)
+        return std::nullopt;
+    const std::string width = name.substr(percent + 1, d - percent - 1);
+    if (!allDigits(width))
+        return std::nullopt;
+    return FrameScan(escapePercent(name.substr(0, percent)), width);
 }
 
 } // namespace
@@ -147,10 +150,12 @@ bool EnumeratedSpec::frameRange(const std::string &pattern, int &first, int &las
         return false;
     first = INT_MAX;
     last = INT_MIN;
-    const std::string format = scanFormatOf(baseName(pattern));
+    const std::optional<FrameScan> scan = frameScanOf(baseName(pattern));
+    if (!scan)
+        return false;
     while (const dirent *entry = readdir(entries.get())) {
         int frame = 0;
-        if (std::sscanf(entry->d_name, format.c_str(), &frame) == 1) {
+        if (scan->read(entry->d_name, frame)) {
             first = std::min(first, frame);
             last = std::max(last, frame);
         }

@@ -30,9 +30,9 @@ public:
     // The specification as a printf pattern with one "%d" conversion.
     std::string printfPattern() const;
     // The smallest and largest numbers that the names in the pattern's directory give
-    // for the pattern's base name; only the text up to the number has to match. False,
-    // with first and last untouched, when the directory cannot be opened; false too when
-    // nothing matched.
+    // for the pattern's base name; only the text up to the number has to match, and a
+    // number beyond the range of int is no frame. False, with first and last untouched,
+    // when the directory cannot be opened; false too when nothing matched.
     static bool frameRange(const std::string &pattern, int &first, int &last);
 
     std::string spec;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -259,6 +261,78 @@ TEST_F(OnDisk, PercentSignsInNamesAreText)
     const EnumeratedSequence printf(spec("x%s%03d.tif"));
     EXPECT_EQ(printf.first, 7);
     EXPECT_EQ(printf.last, 7);
+}
+
+struct RangeCase
+{
+    const char *name;
+    const char *number;
+    bool kept;
+    int frame;
+};
+
+void PrintTo(const RangeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// Beside frame 7, written with more digits than any row, one entry with the row's
+// number: a number that does not fit an int is no frame, and sscanf used to truncate it.
+class IntRange : public testing::TestWithParam<RangeCase>
+{
+protected:
+    IntRange()
+    {
+        BrellinTest::writeFile(temp.file("img." + widest + ".tif"), "");
+        BrellinTest::writeFile(temp.file(std::string("img.") + GetParam().number + ".tif"), "");
+    }
+    int first() const { return GetParam().kept ? std::min(7, GetParam().frame) : 7; }
+    int last() const { return GetParam().kept ? std::max(7, GetParam().frame) : 7; }
+
+    const std::string widest = std::string(21, '0') + "7";
+    TempDir temp;
+};
+
+TEST_P(IntRange, FrameRangeSkipsNumbersBeyondInt)
+{
+    int first = 0, last = 0;
+    EXPECT_TRUE(EnumeratedSpec::frameRange(temp.file("img.%d.tif"), first, last));
+    EXPECT_EQ(first, this->first());
+    EXPECT_EQ(last, this->last());
+}
+
+TEST_P(IntRange, HashSequenceSkipsNumbersBeyondIntAndTheirWidth)
+{
+    const EnumeratedSequence sequence(temp.file("img.#.tif"));
+    EXPECT_EQ(sequence.first, first());
+    EXPECT_EQ(sequence.last, last());
+    const std::size_t width = GetParam().kept ? std::strlen(GetParam().number) : widest.size();
+    EXPECT_EQ(sequence.width, static_cast<int>(width));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, IntRange,
+    testing::Values(RangeCase{"int_max", "2147483647", true, INT_MAX},
+                    RangeCase{"int_min", "-2147483648", true, INT_MIN},
+                    RangeCase{"zeros_before_int_max", "000002147483647", true, INT_MAX},
+                    RangeCase{"past_int_max", "2147483648", false, 0},
+                    RangeCase{"past_int_min", "-2147483649", false, 0},
+                    RangeCase{"eleven_digits", "99999999999", false, 0},
+                    RangeCase{"twenty_digits", "99999999999999999999", false, 0}),
+    [](const testing::TestParamInfo<RangeCase> &info) { return std::string(info.param.name); });
+
+// The width of the conversion bounds what is read before the number is judged.
+TEST_F(OnDisk, AWidthReadsThatManyCharactersOfALongNumber)
+{
+    BrellinTest::writeFile(temp.file("img.99999999999.tif"), "");
+    BrellinTest::writeFile(temp.file("img. -5.tif"), "");
+    int first = 0, last = 0;
+    EXPECT_TRUE(EnumeratedSpec::frameRange(spec("img.%04d.tif"), first, last));
+    EXPECT_EQ(first, -5);
+    EXPECT_EQ(last, 9999);
+    const EnumeratedSequence atSigns(spec("img.@@@@.tif"));
+    EXPECT_EQ(atSigns.first, -5);
+    EXPECT_EQ(atSigns.last, 9999);
 }
 
 TEST_F(OnDisk, MissingFolder)
