@@ -1,12 +1,14 @@
-// The diagnostics report's cost when the server log is large, on the path a root user's
-// diagnostics run takes: a simulated installation with the server running, its status
-// log written first (as the run's status task does), and writeDiagnostics run as root
-// with the platform's default authorization agent, so the report's rights query and its
-// status query through Trenvask are part of the figure.
+// The diagnostics run's cost when the server log is large, on the path a root user's
+// diagnostics run takes: a simulated installation with the server running, the status
+// log written and then the report (as the run's status task and report task do), with
+// writeDiagnostics run as root with the platform's default authorization agent, so the
+// report's rights query and its status query through Trenvask are part of the figure.
 //
-// - Time: writeDiagnostics with a 50 MB server log of 80-byte lines, against cp of the
-//   same log plus one bare spawn of the status query's sudo-and-launchctl chain (runs
-//   interleaved, medians compared; goal: 2.0x at most).
+// - Time: the run (writeServerStatusLog, then writeDiagnostics) with a 50 MB server log
+//   of 80-byte lines, against cp of the same log plus one bare spawn of the status
+//   query's sudo-and-launchctl chain (runs interleaved, medians compared; goal: 2.0x at
+//   most); the same with a 5 MB log for information. Every timed report is checked: each
+//   line of both logs dumped in place and the report ended.
 // - Memory: the report writer's peak with a 50 MB and a 200 MB log, each in a child
 //   process of its own (this program in its child mode), which reads its own peak
 //   resident size (VmHWM) when the report is written (goal: the two differ by 5 MB at
@@ -131,19 +133,61 @@ double median(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
-// A report that did not take the user's path would make the figure meaningless.
+// Checks that the dump of path starts at or after from: its location line, then each line
+// of the file after "==> " between the BEGIN and END lines. Returns where the dump ends.
+size_t checkDump(const std::string &report, size_t from, const std::string &path)
+{
+    const std::string begin = "BEGIN FILE CONTENTS ==>\n";
+    const std::string end = "END FILE CONTENTS ==>\n\n";
+    size_t at = report.find("Server Log Location : " + path + "\n", from);
+    if (at != std::string::npos)
+        at = report.find(begin, at);
+    if (at == std::string::npos)
+        fail("the report lacks the contents of " + path);
+    at += begin.size();
+    const std::string contents = BrellinTest::readFile(path);
+    for (size_t line = 0; line < contents.size();) {
+        const size_t lineEnd = std::min(contents.find('\n', line), contents.size());
+        const size_t length = lineEnd - line;
+        if (report.compare(at, 4, "==> ") != 0 ||
+            report.compare(at + 4, length, contents, line, length) != 0 ||
+            report.compare(at + 4 + length, 1, "\n") != 0)
+            fail("the report lacks the line at byte " + std::to_string(line) + " of " + path);
+        at += 4 + length + 1;
+        line = lineEnd + 1;
+    }
+    if (report.compare(at, end.size(), end) != 0)
+        fail("the contents of " + path + " do not end where the file does");
+    return at + end.size();
+}
+
+// A report that did not take the user's path, or lost part of a log, would make the
+// figure meaningless.
 void checkReport(const BenchInstallation &installation)
 {
     const std::string report = BrellinTest::readFile(installation.report());
-    for (const char *line : {"User has admin privileges : YES\n", "Is Server Running : YES\n",
-                             "===================== LmUtil Output"}) {
+    for (const char *line : {"User has admin privileges : YES\n", "Is Server Running : YES\n"}) {
         if (report.find(line) == std::string::npos)
             fail(std::string("the report lacks \"") + line + "\"");
     }
+    size_t at = checkDump(report, 0, installation.serverLog());
+    at = report.find("===================== LmUtil Output", at);
+    if (at == std::string::npos)
+        fail("the report lacks the LmUtil Output section after the server log");
+    at = checkDump(report, at, Brellin::Licensing::statusLogPath());
+    const std::string rule(69, '=');
+    const std::string endBanner =
+        rule + "\n================ End Brellin License Diagnostics ====================\n" + rule +
+        "\n";
+    if (report.compare(at, std::string::npos, endBanner) != 0)
+        fail("the report does not end with its end banner after the status log");
 }
 
-void writeReport(const BenchInstallation &installation)
+// One diagnostics run as a user's takes: the status task, then the report task.
+void runDiagnostics(const BenchInstallation &installation)
 {
+    if (Brellin::Licensing::writeServerStatusLog() != ResultOk)
+        fail("writeServerStatusLog failed");
     if (Brellin::Licensing::writeDiagnostics(installation.report()) != ResultOk)
         fail("writeDiagnostics failed");
 }
@@ -155,26 +199,28 @@ void bareCounterpart(const BenchInstallation &installation)
         fail("the bare sudo-and-launchctl chain failed");
 }
 
-void compareWithCopy(const BenchInstallation &installation)
+// The ratio of the run to its bare counterpart with a server log of megabytes.
+double compareWithCopy(const BenchInstallation &installation, size_t megabytes)
 {
-    writeReport(installation);
+    installation.writeServerLog(megabytes * megabyte);
+    runDiagnostics(installation);
     checkReport(installation);
 
     constexpr int rounds = 7;
-    std::vector<double> report;
+    std::vector<double> diagnostics;
     std::vector<double> bare;
     for (int round = 0; round < rounds; ++round) {
         unlink(installation.report().c_str());
-        report.push_back(seconds([&installation] { writeReport(installation); }));
+        diagnostics.push_back(seconds([&installation] { runDiagnostics(installation); }));
+        checkReport(installation);
         unlink(installation.copy().c_str());
         bare.push_back(seconds([&installation] { bareCounterpart(installation); }));
     }
-    const double ratio = median(report) / median(bare);
-    std::printf("writeDiagnostics, 50 MB server log: %.1f ms; cp of the log plus the bare "
-                "status chain: %.1f ms\n",
-                median(report) * 1000, median(bare) * 1000);
-    std::printf("ratio: %.2fx (goal: %.1fx at most) %s\n", ratio, timeGoal,
-                ratio <= timeGoal ? "met" : "MISSED");
+    const double ratio = median(diagnostics) / median(bare);
+    std::printf("diagnostics run, %zu MB server log: %.1f ms; cp of the log plus the bare "
+                "status chain: %.1f ms; ratio: %.2fx\n",
+                megabytes, median(diagnostics) * 1000, median(bare) * 1000, ratio);
+    return ratio;
 }
 
 void comparePeakMemory(const BenchInstallation &installation, const std::string &self)
@@ -216,8 +262,10 @@ int main(int argc, char **argv)
         fail("must run as root: only a root process is granted the rights the report uses");
     const std::string self = Platform::executablePath();
     BenchInstallation installation;
-    installation.writeServerLog(50 * megabyte);
-    compareWithCopy(installation);
+    compareWithCopy(installation, 5);
+    const double ratio = compareWithCopy(installation, 50);
+    std::printf("ratio with a 50 MB log: %.2fx (goal: %.1fx at most) %s\n", ratio, timeGoal,
+                ratio <= timeGoal ? "met" : "MISSED");
     comparePeakMemory(installation, self);
     return 0;
 }

@@ -6,7 +6,9 @@
 //
 // - StatusTick: the GUI thread's time for one tick of the status clock (rights query,
 //   status query through Trenvask and the sudo and launchctl stand-ins, buttons, clock),
-//   against one bare spawn of the same sudo-and-launchctl chain read to its end.
+//   against one bare spawn of the same sudo-and-launchctl chain read to its end. The
+//   server's job is loaded or unloaded before each tick, so that only a tick whose query
+//   succeeded leaves the buttons as the server is; each tick is checked.
 // - StartUp: the program's start-up as a process, from its spawn to the end of the event
 //   loop at the window's first paint (bench_serverutility_startup: main step for step,
 //   rights request and status query included), against a process that brings up a bare
@@ -55,6 +57,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -83,7 +86,7 @@ struct Pair
 Pair tickFigures;
 Pair startUpFigures;
 Pair windowBuildFigures;
-// Runs that did not end as they should; any of them voids the figures.
+// Runs that did not end as they should and failed checks; any of them voids the figures.
 int failedRuns = 0;
 
 // Spawns program without arguments, its output and errors to /dev/null, and waits.
@@ -128,11 +131,32 @@ bool serverListedAsRunning()
     return Brellin::Licensing::serverStatus(running) == ResultOk && running;
 }
 
+// A benchmark that cannot take the measured path has no figures; that is a failed run.
+void skipWithoutStatus(benchmark::State &state)
+{
+    state.SkipWithError("no successful status query on the simulated installation");
+    ++failedRuns;
+}
+
+// Start enabled for a stopped server, Stop and Reread for a running one; a disabled button
+// has its signals blocked.
+bool buttonsFollow(const QWidget &window, bool running)
+{
+    const std::pair<const char *, bool> enabledButtons[] = {
+        {"startServer", !running}, {"stopServer", running}, {"reread", running}};
+    for (const auto &[name, enabled] : enabledButtons) {
+        const auto *button = window.findChild<QPushButton *>(QString::fromLatin1(name));
+        if (!button || button->isEnabled() != enabled || button->signalsBlocked() == enabled)
+            return false;
+    }
+    return true;
+}
+
 void BM_StatusTick(benchmark::State &state)
 {
     BrellinTest::SimInstallation sim(BrellinTest::SimInstallation::Running);
     if (!serverListedAsRunning()) {
-        state.SkipWithError("no successful status query on the simulated installation");
+        skipWithoutStatus(state);
         return;
     }
     LicenseUtilityWindow window;
@@ -143,11 +167,18 @@ void BM_StatusTick(benchmark::State &state)
 
     std::vector<double> ticks;
     std::vector<double> bares;
+    bool running = true;
     for (auto _ : state) {
+        running = !running;
+        sim.setRunning(running);
         auto begin = Clock::now();
         QMetaObject::invokeMethod(&window, "updateServerStatus", Qt::DirectConnection);
         ticks.push_back(millisecondsSince(begin));
         state.SetIterationTime(ticks.back() / 1000);
+        if (!buttonsFollow(window, running)) {
+            std::fprintf(stderr, "a status tick left the buttons otherwise than the server is\n");
+            ++failedRuns;
+        }
 
         begin = Clock::now();
         bareStatusChain();
@@ -193,7 +224,7 @@ void BM_StartUp(benchmark::State &state)
 {
     BrellinTest::SimInstallation sim(BrellinTest::SimInstallation::Running);
     if (!serverListedAsRunning()) {
-        state.SkipWithError("no successful status query on the simulated installation");
+        skipWithoutStatus(state);
         return;
     }
     const std::string folder = Brellin::dirName(Platform::executablePath());
@@ -219,7 +250,7 @@ void BM_WindowBuild(benchmark::State &state)
 {
     BrellinTest::SimInstallation sim(BrellinTest::SimInstallation::Running);
     if (!serverListedAsRunning()) {
-        state.SkipWithError("no successful status query on the simulated installation");
+        skipWithoutStatus(state);
         return;
     }
     // The first window of the process pays for fonts and style; neither side should.
