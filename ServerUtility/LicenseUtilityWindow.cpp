@@ -7,6 +7,7 @@
 #include "Core/Licensing/servercontrol.h"
 #include "Core/Licensing/serverpaths.h"
 #include "ServerUtility/BrErrorMsg.h"
+#include "ServerUtility/DiagnosticsHold.h"
 #include "ServerUtility/helppages.h"
 #include "ServerUtility/latin1text.h"
 
@@ -354,8 +355,13 @@ void LicenseUtilityWindow::taskFinished()
     // Also after the diagnostics task, whose starter stopped the clock.
     if (auto *clock = findChild<QTimer *>(tr("statusClock")))
         clock->start();
-    // The base has shown the diagnostics task's outcome.
-    if (taskThread.task != BrTaskThread::TaskDiagnostics && taskThread.result != ResultOk)
+    if (taskThread.task == BrTaskThread::TaskDiagnostics) {
+        // The base has shown the outcome; a close asked for during the run follows now.
+        if (auto *hold = findChild<DiagnosticsHold *>())
+            hold->release();
+        return;
+    }
+    if (taskThread.result != ResultOk)
         reportServerTaskError(taskThread.result);
 }
 

@@ -1,5 +1,6 @@
 #include "ServerUtility/diagnosticsstart.h"
 
+#include "ServerUtility/DiagnosticsHold.h"
 #include "ServerUtility/LicenseUtilityWindow.h"
 
 #include <QMetaObject>
@@ -14,6 +15,9 @@ bool startDiagnosticsRun(LicenseUtilityWindow &window)
     if (clock)
         clock->stop();
     window.refreshServerControls(true);
+    // Nor may a stray key or a quit end the window before the report and its outcome.
+    DiagnosticsHold &hold = DiagnosticsHold::of(window);
+    hold.hold();
 
     bool started = false;
     QMetaObject::invokeMethod(&window, "generateDiagnosticLog", Qt::DirectConnection,
@@ -22,6 +26,7 @@ bool startDiagnosticsRun(LicenseUtilityWindow &window)
         window.refreshServerControls(false);
         if (clock)
             clock->start();
+        hold.release();
     }
     return started;
 }

@@ -13,7 +13,7 @@ packages=(
     clang libclang-rt-dev
 )
 if [ "${1:-}" = "--screenshots" ]; then
-    packages+=(xvfb xauth x11-apps imagemagick)
+    packages+=(xvfb xauth x11-apps imagemagick xdotool)
 fi
 
 missing=()

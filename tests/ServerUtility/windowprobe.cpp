@@ -102,13 +102,17 @@ void GuiTest::TearDown()
                                 << left.value(0)->metaObject()->className();
 }
 
+void wrapStandIn(const std::string &standIn, const std::string &script)
+{
+    if (std::rename(standIn.c_str(), (standIn + ".real").c_str()) != 0)
+        ADD_FAILURE() << "no stand-in " << standIn;
+    const std::string wrapper = "#!/bin/sh\n" + script + "\nexec \"$0.real\" \"$@\"\n";
+    BrellinTest::writeFile(standIn, wrapper, 0755);
+}
+
 void wrapLaunchctl(const std::string &root, const std::string &script)
 {
-    const std::string launchctl = root + "/bin/launchctl";
-    if (std::rename(launchctl.c_str(), (launchctl + ".real").c_str()) != 0)
-        ADD_FAILURE() << "no launchctl stand-in under " << root;
-    const std::string wrapper = "#!/bin/sh\n" + script + "\nexec \"$0.real\" \"$@\"\n";
-    BrellinTest::writeFile(launchctl, wrapper, 0755);
+    wrapStandIn(root + "/bin/launchctl", script);
 }
 
 HelperFolder::HelperFolder(const std::string &folder)

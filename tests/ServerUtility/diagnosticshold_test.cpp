@@ -1,0 +1,259 @@
+// A stray key, a Quit or a close while a diagnostics run holds the window, under the
+// application's event loop as the launcher runs it: the run goes on to its end and shows
+// its outcome with the window still up, and only a Quit or a close ends the program then.
+
+#include "tests/ServerUtility/windowprobe.h"
+
+#include "Core/File/filetests.h"
+#include "ServerUtility/diagnosticsstart.h"
+#include "tests/support/scriptedagent.h"
+#include "tests/support/siminstallation.h"
+#include "tests/support/testenvironment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+
+namespace ServerUtilityTest {
+namespace {
+
+using BrellinTest::ScopedEnv;
+using BrellinTest::ScriptedAgent;
+using BrellinTest::SimInstallation;
+using BrellinTest::TempDir;
+
+// The event loop's result when the scenario ended with the window still up.
+constexpr int stillOpen = 42;
+constexpr int waitMs = 30000;
+
+// Holds every run of a stand-in at its start until the test opens the gate, so that a
+// stage of the run lasts exactly as long as the test needs. A held run gives up waiting
+// after a minute, and the gate opens when it goes, so no stand-in is left waiting.
+class StandInGate
+{
+public:
+    explicit StandInGate(std::string standIn) : path(std::move(standIn))
+    {
+        wrapStandIn(path, ": >\"$0.reached\"\n"
+                          "i=0\n"
+                          "while [ ! -e \"$0.open\" ] && [ $i -lt 3000 ]; do\n"
+                          "    sleep 0.02\n"
+                          "    i=$((i + 1))\n"
+                          "done");
+    }
+    ~StandInGate() { open(); }
+    StandInGate(const StandInGate &) = delete;
+    StandInGate &operator=(const StandInGate &) = delete;
+
+    void open() { BrellinTest::writeFile(path + ".open", ""); }
+    // A run of the stand-in has come to the gate.
+    bool reached() const { return Brellin::File::fileExists(path + ".reached"); }
+
+private:
+    std::string path;
+};
+
+// The window's one default button, or null.
+QPushButton *defaultButton(const QWidget &window)
+{
+    for (QPushButton *button : window.findChildren<QPushButton *>()) {
+        if (button->window() == &window && button->isDefault())
+            return button;
+    }
+    return nullptr;
+}
+
+class DiagnosticsHoldTest : public GuiTest
+{
+protected:
+    TempDir home;
+    ScopedEnv homeVariable{"HOME", home.path()};
+    SimInstallation sim{SimInstallation::Running};
+    ScriptedAgent agent{ScriptedAgent::Authenticate, true};
+    ModalWatcher watcher;
+    std::unique_ptr<WindowProbe> window = makeWindow();
+
+    void TearDown() override
+    {
+        window.reset();
+        GuiTest::TearDown();
+    }
+
+    std::string destination() const { return home.file("report.log"); }
+    std::string report() const { return BrellinTest::readFile(destination()); }
+    void expectSaveDialog() { watcher.expectSaveDialog(QFile::decodeName(destination().c_str())); }
+
+    // Runs the application's event loop, as the launcher does, with the scenario started
+    // from it; the loop's result, stillOpen when the window was still up at the
+    // scenario's end, or -1 when a watchdog had to end it.
+    int runEventLoop(const std::function<void()> &scenario)
+    {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        watchdog.start(3 * waitMs);
+        QTimer::singleShot(0, window.get(), [this, &scenario] {
+            scenario();
+            // A window closed has quit the program, or is about to.
+            if (window->isVisible())
+                QCoreApplication::exit(stillOpen);
+        });
+        return QApplication::exec();
+    }
+};
+
+enum class Stage { Collating, Reporting };
+enum class Act { ReturnTwiceOnNotice, Escape, Quit, Close };
+
+struct HoldCase
+{
+    const char *name;
+    Stage stage;
+    Act act;
+};
+
+void PrintTo(const HoldCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class StrayInputTest : public DiagnosticsHoldTest, public testing::WithParamInterface<HoldCase>
+{
+protected:
+    void act(Act what)
+    {
+        switch (what) {
+        case Act::ReturnTwiceOnNotice:
+            break; // pressed on the notice
+        case Act::Escape:
+            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+            break;
+        case Act::Quit:
+            QTest::mouseClick(window->quitButton(), Qt::LeftButton);
+            break;
+        case Act::Close:
+            window->close();
+            break;
+        }
+    }
+};
+
+TEST_P(StrayInputTest, RunEndsAndShowsItsOutcomeFirst)
+{
+    const HoldCase &row = GetParam();
+    // Built after the window, whose first status query would wait at the gate.
+    StandInGate collating(sim.serverDir() + "/lmutil");
+    StandInGate reporting(sim.root() + "/bin/launchctl");
+    if (row.stage == Stage::Reporting)
+        collating.open();
+    StandInGate &stage = row.stage == Stage::Collating ? collating : reporting;
+    const std::string stageText =
+        row.stage == Stage::Collating ? "Collating Data..." : "Running Diagnostics...";
+    const bool quits = row.act == Act::Quit || row.act == Act::Close;
+
+    expectSaveDialog();
+    watcher.expect([&](QWidget *notice) {
+        if (row.act != Act::ReturnTwiceOnNotice) {
+            qobject_cast<QMessageBox *>(notice)->button(QMessageBox::Ok)->click();
+            return;
+        }
+        // The second Return lands on the window once the notice is gone.
+        QTest::keyClick(notice->windowHandle(), Qt::Key_Return);
+        if (notice->isVisible()) {
+            ADD_FAILURE() << "Return left the notice open";
+            qobject_cast<QMessageBox *>(notice)->button(QMessageBox::Ok)->click();
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    });
+    watcher.expectMessageBox(QMessageBox::Ok);
+
+    const int result = runEventLoop([&] {
+        ASSERT_TRUE(startDiagnosticsRun(*window));
+        ASSERT_TRUE(QTest::qWaitFor([&stage] { return stage.reached(); }, waitMs));
+        act(row.act);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->label("progLabel")->isVisible());
+        EXPECT_EQ(window->progressText(), stageText);
+        collating.open();
+        reporting.open();
+        ASSERT_TRUE(window->waitForTasks(1, waitMs));
+    });
+
+    EXPECT_EQ(result, quits ? 0 : stillOpen);
+    ASSERT_EQ(watcher.seen().size(), 3u);
+    EXPECT_EQ(watcher.unexpected(), 0);
+    const SeenDialog &outcome = watcher.seen()[2];
+    EXPECT_TRUE(outcome.text.startsWith("Please e-mail the generated diagnostic file to "))
+        << outcome.text.toStdString();
+    EXPECT_TRUE(outcome.mainWindowVisible);
+    EXPECT_EQ(window->taskThread.result, ResultOk);
+    const std::string text = report();
+    EXPECT_EQ(text.rfind(std::string(65, '=') + "\n", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find(" End Brellin License Diagnostics "), std::string::npos) << text;
+    if (!quits) {
+        EXPECT_EQ(defaultButton(*window), window->quitButton());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DuringTheRun, StrayInputTest,
+    testing::Values(HoldCase{"ReturnTwiceOnTheNotice", Stage::Collating, Act::ReturnTwiceOnNotice},
+                    HoldCase{"EscapeWhileCollating", Stage::Collating, Act::Escape},
+                    HoldCase{"QuitWhileCollating", Stage::Collating, Act::Quit},
+                    HoldCase{"EscapeWhileReporting", Stage::Reporting, Act::Escape},
+                    HoldCase{"QuitWhileReporting", Stage::Reporting, Act::Quit},
+                    HoldCase{"CloseWhileReporting", Stage::Reporting, Act::Close}),
+    [](const testing::TestParamInfo<HoldCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DiagnosticsHoldTest, DefaultButtonComesBackAfterTheRun)
+{
+    // Given up at the save dialog: Quit, the default at first, is the default again.
+    QPushButton *quit = window->quitButton();
+    ASSERT_EQ(defaultButton(*window), quit);
+    QPushButton *atDialog = quit;
+    watcher.expect([&](QWidget *dialog) {
+        atDialog = defaultButton(*window);
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    EXPECT_FALSE(startDiagnosticsRun(*window));
+    EXPECT_EQ(atDialog, nullptr);
+    EXPECT_EQ(defaultButton(*window), quit);
+
+    // A stop makes Start the default; a whole run takes it and gives it back.
+    QTest::mouseClick(window->button("stopServer"), Qt::LeftButton);
+    ASSERT_TRUE(window->waitForTasks(1, waitMs));
+    QPushButton *start = window->button("startServer");
+    ASSERT_EQ(defaultButton(*window), start);
+    QPushButton *atNotice = start;
+    QPushButton *atOutcome = start;
+    expectSaveDialog();
+    watcher.expect([&](QWidget *notice) {
+        atNotice = defaultButton(*window);
+        qobject_cast<QMessageBox *>(notice)->button(QMessageBox::Ok)->click();
+    });
+    watcher.expect([&](QWidget *box) {
+        atOutcome = defaultButton(*window);
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+    ASSERT_TRUE(startDiagnosticsRun(*window));
+    EXPECT_EQ(defaultButton(*window), nullptr);
+    ASSERT_TRUE(window->waitForTasks(2, waitMs));
+    EXPECT_EQ(atNotice, nullptr);
+    EXPECT_EQ(atOutcome, nullptr);
+    EXPECT_EQ(defaultButton(*window), start);
+    EXPECT_EQ(watcher.seen().size(), 4u);
+    EXPECT_EQ(watcher.unexpected(), 0);
+}
+
+} // namespace
+} // namespace ServerUtilityTest
