@@ -31,13 +31,7 @@ namespace {
 class Folder
 {
 public:
-    Folder()
-    {
-        const char *base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/framescan-XXXXXX";
-        expect(mkdtemp(pattern.data()) != nullptr, "a temporary folder");
-        path = pattern;
-    }
+    Folder() : path(BrellinFuzz::temporaryFolder("framescan")) {}
     ~Folder()
     {
         std::error_code ignored;

@@ -60,4 +60,14 @@ inline void expect(bool condition, const char *what)
     }
 }
 
+// A fresh folder name-XXXXXX of the process's own under TMPDIR (or /tmp), which run.sh
+// and the seed replay point at folders they remove afterwards.
+inline std::string temporaryFolder(const char *name)
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/" + name + "-XXXXXX";
+    expect(mkdtemp(folder.data()) != nullptr, "a temporary folder");
+    return folder;
+}
+
 } // namespace BrellinFuzz

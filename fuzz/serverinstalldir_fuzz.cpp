@@ -288,10 +288,7 @@ void writeList(const std::string &contents)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     checkModel();
-    // Unique to the process; run.sh points TMPDIR at a folder it removes afterwards.
-    const char *tmp = std::getenv("TMPDIR");
-    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/serverinstalldir-XXXXXX";
-    expect(mkdtemp(root.data()) != nullptr, "a temporary folder");
+    const std::string root = BrellinFuzz::temporaryFolder("serverinstalldir");
     expect(mkdir((root + "/Library").c_str(), 0755) == 0 &&
                mkdir((root + "/Library/LaunchDaemons").c_str(), 0755) == 0,
            "the launchd folder");

@@ -57,12 +57,9 @@ void makeFile(const std::string &path)
     std::ofstream(path) << "x\n";
 }
 
-// Unique to the process; run.sh points TMPDIR at a folder it removes afterwards.
 std::string layOutRoot()
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/serverpaths-XXXXXX";
-    expect(mkdtemp(root.data()) != nullptr, "a temporary folder");
+    const std::string root = BrellinFuzz::temporaryFolder("serverpaths");
     std::string folder = root;
     for (const char *part : {"/Library", "/Application Support", "/TheBrellin", "/FLEXlm"})
         makeFolder(folder += part);

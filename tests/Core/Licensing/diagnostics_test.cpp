@@ -400,10 +400,9 @@ std::string serverLogVariable(const std::string &value)
     return value;
 }
 
-std::string fifoAt(const std::string &path)
+std::string planted(BrellinTest::SpecialFile kind, const std::string &path)
 {
-    std::remove(path.c_str());
-    return mkfifo(path.c_str(), 0644) == 0 ? path : "";
+    return BrellinTest::plantSpecialFile(kind, path) ? path : "";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -413,21 +412,22 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const SimInstallation &) { return serverLogVariable("/dev/zero"); }},
         SpecialFileCase{"server_log_is_a_fifo", Dumped::ServerLog,
                         [](const SimInstallation &sim) {
-                            return serverLogVariable(fifoAt(sim.path("/server.fifo")));
+                            return serverLogVariable(
+                                planted(BrellinTest::SpecialFile::Fifo, sim.path("/server.fifo")));
                         }},
         SpecialFileCase{"server_log_is_a_folder", Dumped::ServerLog,
                         [](const SimInstallation &) {
-                            const std::string log = appSupportDir() + "log/brellin.log";
-                            std::remove(log.c_str());
-                            return mkdir(log.c_str(), 0755) == 0 ? log : "";
+                            return planted(BrellinTest::SpecialFile::Folder,
+                                           appSupportDir() + "log/brellin.log");
                         }},
         SpecialFileCase{"status_log_is_a_fifo", Dumped::StatusLog,
-                        [](const SimInstallation &) { return fifoAt(statusLogPath()); }},
+                        [](const SimInstallation &) {
+                            return planted(BrellinTest::SpecialFile::Fifo, statusLogPath());
+                        }},
         SpecialFileCase{"status_log_links_to_dev_zero", Dumped::StatusLog,
                         [](const SimInstallation &) {
-                            return symlink("/dev/zero", statusLogPath().c_str()) == 0
-                                       ? statusLogPath()
-                                       : "";
+                            return planted(BrellinTest::SpecialFile::LinkToDevZero,
+                                           statusLogPath());
                         }}),
     [](const ::testing::TestParamInfo<SpecialFileCase> &info) { return info.param.name; });
 
