@@ -115,11 +115,19 @@ std::size_t digitsOf(const std::string &name, const std::string &before, const s
     return end - std::min(before.size(), end);
 }
 
+// What the model found in a folder: every frame, and the fewest digits a '#' scan took.
 struct Range
 {
-    int first = INT_MAX;
-    int last = INT_MIN;
+    std::vector<int> frames;
     std::size_t narrowest = std::string::npos;
+
+    bool found() const { return !frames.empty(); }
+    // An empty range is the top of int to the bottom of it.
+    int first() const
+    {
+        return found() ? *std::min_element(frames.begin(), frames.end()) : INT_MAX;
+    }
+    int last() const { return found() ? *std::max_element(frames.begin(), frames.end()) : INT_MIN; }
 };
 
 Range rangeOf(const std::vector<std::string> &names, const std::string &before,
@@ -130,8 +138,7 @@ Range rangeOf(const std::vector<std::string> &names, const std::string &before,
         const std::optional<int> frame = frameOf(name, before, width);
         if (!frame)
             continue;
-        range.first = std::min(range.first, *frame);
-        range.last = std::max(range.last, *frame);
+        range.frames.push_back(*frame);
         range.narrowest = std::min(range.narrowest, digitsOf(name, before, after));
     }
     return range;
@@ -169,8 +176,8 @@ void checkFrameRange(const Folder &folder, const std::string &pattern, const Ran
     int first = 1;
     int last = 2;
     const bool found = EnumeratedSpec::frameRange(folder.path + "/" + pattern, first, last);
-    expect(found == (expected.first != INT_MAX), "frameRange finds a frame where the model does");
-    expect(first == expected.first && last == expected.last, "frameRange's first and last");
+    expect(found == expected.found(), "frameRange finds a frame where the model does");
+    expect(first == expected.first() && last == expected.last(), "frameRange's first and last");
 }
 
 void checkSequence(const Folder &folder, const std::string &name, EnumeratedSpec::SpecType type,
@@ -178,7 +185,7 @@ void checkSequence(const Folder &folder, const std::string &name, EnumeratedSpec
 {
     const EnumeratedSequence sequence(folder.path + "/" + name);
     expect(sequence.type == type, "the sequence has the form it was written in");
-    expect(sequence.first == expected.first && sequence.last == expected.last,
+    expect(sequence.first == expected.first() && sequence.last == expected.last(),
            "the sequence's first and last");
     if (type == EnumeratedSpec::Hash) {
         const int width =

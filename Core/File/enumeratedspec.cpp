@@ -153,14 +153,17 @@ bool EnumeratedSpec::frameRange(const std::string &pattern, int &first, int &las
     const std::optional<FrameScan> scan = frameScanOf(baseName(pattern));
     if (!scan)
         return false;
+    // Its own flag: a lone frame at the top of int leaves first where it started.
+    bool found = false;
     while (const dirent *entry = readdir(entries.get())) {
         int frame = 0;
         if (scan->read(entry->d_name, frame)) {
             first = std::min(first, frame);
             last = std::max(last, frame);
+            found = true;
         }
     }
-    return first != INT_MAX;
+    return found;
 }
 
 } // namespace Brellin::File

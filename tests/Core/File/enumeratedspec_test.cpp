@@ -321,6 +321,34 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"twenty_digits", "99999999999999999999", false, 0}),
     [](const testing::TestParamInfo<RangeCase> &info) { return std::string(info.param.name); });
 
+// A folder holding one frame, whatever its number, has a range of that frame alone:
+// the top of int is also the value of an empty range's first.
+class LoneFrame : public testing::TestWithParam<RangeCase>
+{
+protected:
+    LoneFrame()
+    {
+        BrellinTest::writeFile(temp.file(std::string("img.") + GetParam().number + ".tif"), "");
+    }
+    TempDir temp;
+};
+
+TEST_P(LoneFrame, FrameRangeFindsIt)
+{
+    int first = 0, last = 0;
+    EXPECT_TRUE(EnumeratedSpec::frameRange(temp.file("img.%d.tif"), first, last));
+    EXPECT_EQ(first, GetParam().frame);
+    EXPECT_EQ(last, GetParam().frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, LoneFrame,
+                         testing::Values(RangeCase{"int_max", "2147483647", true, INT_MAX},
+                                         RangeCase{"int_min", "-2147483648", true, INT_MIN},
+                                         RangeCase{"zero", "0", true, 0}),
+                         [](const testing::TestParamInfo<RangeCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 // The width of the conversion bounds what is read before the number is judged.
 TEST_F(OnDisk, AWidthReadsThatManyCharactersOfALongNumber)
 {
