@@ -12,13 +12,20 @@
 #include "Core/Licensing/serverpaths.h"
 #include "fuzz/fuzzinput.h"
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cuchar>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -31,74 +38,65 @@ namespace {
 
 // ---- The model: what the list must give, from the file's bytes alone.
 
+// XML's characters, range by range as its grammar lists them.
 bool isXmlChar(std::uint32_t value)
 {
-    return value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
-           (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+    static const std::pair<std::uint32_t, std::uint32_t> ranges[] = {
+        {0x9, 0xA}, {0xD, 0xD}, {0x20, 0xD7FF}, {0xE000, 0xFFFD}, {0x10000, 0x10FFFF}};
+    return std::any_of(std::begin(ranges), std::end(ranges), [value](const auto &range) {
+        return value >= range.first && value <= range.second;
+    });
 }
 
+// The character in UTF-8, by the C library's own encoder.
 std::string utf8(std::uint32_t value)
 {
-    std::string bytes;
-    if (value < 0x80) {
-        bytes += static_cast<char>(value);
-    } else if (value < 0x800) {
-        bytes += static_cast<char>(0xC0 | value >> 6);
-        bytes += static_cast<char>(0x80 | (value & 0x3F));
-    } else if (value < 0x10000) {
-        bytes += static_cast<char>(0xE0 | value >> 12);
-        bytes += static_cast<char>(0x80 | (value >> 6 & 0x3F));
-        bytes += static_cast<char>(0x80 | (value & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | value >> 18);
-        bytes += static_cast<char>(0x80 | (value >> 12 & 0x3F));
-        bytes += static_cast<char>(0x80 | (value >> 6 & 0x3F));
-        bytes += static_cast<char>(0x80 | (value & 0x3F));
-    }
-    return bytes;
+    static const locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    expect(utf8Locale != nullptr, "a UTF-8 locale");
+    const locale_t previous = uselocale(utf8Locale);
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t length = std::c32rtomb(bytes, static_cast<char32_t>(value), &state);
+    uselocale(previous);
+    expect(length != static_cast<std::size_t>(-1), "an XML character has a UTF-8 form");
+    return std::string(bytes, length);
 }
 
-int digitValue(char c, int base)
+// A numeric reference's digits as a number, read by the C library; none when they are
+// not all digits of the base, or when they are past the last character.
+std::optional<std::uint32_t> numberOf(const std::string &digits, int base)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    const auto ofBase = [base](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return base == 16 ? std::isxdigit(byte) != 0 : std::isdigit(byte) != 0;
+    };
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ofBase))
+        return std::nullopt;
+    const std::string significant =
+        digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    // U+10FFFF takes seven decimal digits and six hexadecimal ones.
+    if (significant.size() > (base == 16 ? 6u : 7u))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(std::stoul("0" + significant, nullptr, base));
 }
 
 // The character a reference's name (the text between "&" and ";") stands for, or false.
 bool referenced(const std::string &name, std::string &character)
 {
-    static const std::pair<const char *, const char *> named[] = {
+    static const std::map<std::string, std::string> named = {
         {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}};
-    for (const auto &[entity, text] : named) {
-        if (name == entity) {
-            character = text;
-            return true;
-        }
+    if (const auto entity = named.find(name); entity != named.end()) {
+        character = entity->second;
+        return true;
     }
-    if (name.size() < 2 || name[0] != '#')
+    if (name.empty() || name[0] != '#')
         return false;
-    const bool hex = name[1] == 'x';
-    const int base = hex ? 16 : 10;
-    const std::size_t first = hex ? 2 : 1;
-    if (first >= name.size())
+    // Only a lowercase 'x' makes it hexadecimal; "#X2F" is no number of either base.
+    const bool hex = name.size() > 1 && name[1] == 'x';
+    const std::optional<std::uint32_t> value = numberOf(name.substr(hex ? 2 : 1), hex ? 16 : 10);
+    if (!value || !isXmlChar(*value))
         return false;
-    // Past the last character no value is one, however many digits follow.
-    std::uint32_t value = 0;
-    for (std::size_t i = first; i < name.size(); ++i) {
-        const int digit = digitValue(name[i], base);
-        if (digit < 0)
-            return false;
-        if (value <= 0x10FFFF)
-            value = value * base + digit;
-    }
-    if (!isXmlChar(value))
-        return false;
-    character = utf8(value);
+    character = utf8(*value);
     return true;
 }
 
@@ -269,6 +267,8 @@ void checkModel()
         {"&#47;&#x2f;&#x2F;&#0047;", "////"},
         {"&#233;&#x10FFFF;", "\xC3\xA9\xF4\x8F\xBF\xBF"},
         {"&amp;lt;&#38;amp;", "&lt;&amp;"},
+        {"&#1114111;&#1114112;&#00000000047;&#x0000010ffff;",
+         "\xF4\x8F\xBF\xBF&#1114112;/\xF4\x8F\xBF\xBF"},
         {"&#X2F;&#x2F&#0;&#xD800;&#xFFFE;&#x110000;&#4294967343;&AMP;&a&amp;",
          "&#X2F;&#x2F&#0;&#xD800;&#xFFFE;&#x110000;&#4294967343;&AMP;&a&"}};
     for (const auto &[text, plain] : cases)

@@ -163,7 +163,20 @@ INSTANTIATE_TEST_SUITE_P(
                   ResultOk, "/opt/a&b&c/d"},
         PlistCase{"escaped_slash_is_cut_like_a_slash",
                   "<key>ProgramArguments</key>\n<array>\n<string>/opt/bin&#x2F;lmgrd</string>\n",
-                  ResultOk, "/opt/bin"}),
+                  ResultOk, "/opt/bin"},
+        // The tags are cut at the list's own '>' and '<', not at escaped ones.
+        PlistCase{"reference_after_the_closing_tag",
+                  "<key>ProgramArguments</key>\n<array>\n"
+                  "<string>/opt/bin/lmgrd</string>&lt;x\n",
+                  ResultOk, "/opt/bin"},
+        PlistCase{"reference_before_the_opening_tag",
+                  "<key>ProgramArguments</key>\n<array>\n"
+                  "a&gt;<string>/opt/bin/lmgrd</string>\n",
+                  ResultOk, "/opt/bin"},
+        PlistCase{"decoded_once",
+                  "<key>ProgramArguments</key>\n<array>\n"
+                  "<string>/opt/&amp;lt;&#38;amp;&#38;#47;/lmgrd</string>\n",
+                  ResultOk, "/opt/&lt;&amp;&#47;"}),
     [](const ::testing::TestParamInfo<PlistCase> &info) { return info.param.name; });
 
 // Someone who can write /Library/LaunchDaemons could leave something that never ends in
