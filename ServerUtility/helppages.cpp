@@ -23,6 +23,30 @@ std::string defaultInstallFolder()
     return "/Applications/TheBrellin/Keystane" + versionText();
 }
 
+// A path as page text: HTML's own characters escaped, so that the page shows it as it
+// is. Blanks stay as they are.
+std::string htmlText(const std::string &path)
+{
+    std::string text;
+    text.reserve(path.size());
+    for (const char c : path) {
+        switch (c) {
+        case '&':
+            text += "&amp;";
+            break;
+        case '<':
+            text += "&lt;";
+            break;
+        case '>':
+            text += "&gt;";
+            break;
+        default:
+            text += c;
+        }
+    }
+    return text;
+}
+
 std::string pageStart(const std::string &title)
 {
     return "<body>" + helpHeadingStart() + title + helpHeadingEnd();
@@ -82,7 +106,7 @@ std::string userGuidePath()
 
 std::string manualControlPage()
 {
-    const std::string plist = Licensing::launchdPlistPath();
+    const std::string plist = htmlText(Licensing::launchdPlistPath());
     return pageStart("Starting, Stopping and Re-reading the License Server Manually") +
            "<p class=\"p2\">It is possible to start, re-read and stop the license server on each "
            "of the platforms manually. On each it's likely that you will need administrative "
@@ -93,12 +117,12 @@ std::string manualControlPage()
            "<ul class=\"ul1\">" +
            listItem("Starting", " ", "sudo /bin/launchctl load -w " + plist) +
            listItem("Re-reading", "",
-                    "sudo " + lmutilPath() + " lmreread -c " +
-                        Licensing::defaultLicenseFilePath()) +
+                    "sudo " + htmlText(lmutilPath()) + " lmreread -c " +
+                        htmlText(Licensing::defaultLicenseFilePath())) +
            listItem("Stopping", " ", "sudo /bin/launchctl unload -w " + plist) + "</ul>" +
            "<p class=\"p2\">For more detailed instructions on controling the server see the user "
            "guide at " +
-           userGuidePath() + "</p>" + pageEnd();
+           htmlText(userGuidePath()) + "</p>" + pageEnd();
 }
 
 std::string statusUnverifiedPage()
@@ -179,7 +203,7 @@ std::string unexpectedErrorPage(int code)
     if (!log.empty())
         page += "To further assist in addressing your issue, please send us the following "
                 "file(s) :<br>Your server log file :<br>" +
-                log + "<br>";
+                htmlText(log) + "<br>";
     return page + "</p>" + pageEnd();
 }
 

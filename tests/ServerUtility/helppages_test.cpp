@@ -99,4 +99,37 @@ TEST(HelpPagesTest, UnexpectedErrorNamesTheServerLogWhenThereIsOne)
     EXPECT_TRUE(contains(withoutLog, ") with the above details.<br></p><CENTER>"));
 }
 
+// An installation whose paths hold HTML's own characters: the pages show them as they are.
+TEST(HelpPagesTest, PathsShowAsTheyAre)
+{
+    TempDir temp;
+    const std::string root = temp.path() + "/R&D <new> it's";
+    ScopedEnv systemRoot("BRELLIN_SYSTEM_ROOT", root);
+    std::filesystem::create_directories(root + "/Library/LaunchDaemons");
+    std::filesystem::create_directories(root +
+                                        "/Library/Application Support/TheBrellin/FLEXlm/log");
+    BrellinTest::writeFile(Licensing::launchdPlistPath(),
+                           plistNaming("/opt/a&amp;b &lt;c&gt;/bin/lmgrd"));
+    BrellinTest::writeFile(Licensing::serverLogPath(), "");
+    ASSERT_EQ(Licensing::serverLogPath(),
+              root + "/Library/Application Support/TheBrellin/FLEXlm/log/brellin.log");
+
+    const auto shown = [](int code) {
+        QTextDocument document;
+        document.setHtml(QString::fromLatin1(HelpPages::buildHelpPage(code).c_str()));
+        return document.toPlainText().toStdString();
+    };
+    const std::string manual = shown(ResultServerCommandFailed);
+    EXPECT_TRUE(contains(manual, "sudo /opt/a&b <c>/bin/lmutil lmreread -c " +
+                                     Licensing::defaultLicenseFilePath()));
+    EXPECT_TRUE(contains(manual, "load -w " + Licensing::launchdPlistPath()));
+    EXPECT_TRUE(contains(manual, "unload -w " + Licensing::launchdPlistPath()));
+    EXPECT_TRUE(contains(manual, "see the user guide at /opt/a&b <c>/Docs/BKS_5.0.pdf"));
+    EXPECT_TRUE(contains(shown(ResultCustomError), Licensing::serverLogPath()));
+
+    // Escaped for HTML, blanks and all else as they are.
+    EXPECT_TRUE(contains(HelpPages::buildHelpPage(ResultServerCommandFailed),
+                         "sudo /opt/a&amp;b &lt;c&gt;/bin/lmutil lmreread -c "));
+}
+
 } // namespace
