@@ -4,6 +4,7 @@
 #include "Core/Base/stringtools.h"
 #include "Core/Licensing/adminrights.h"
 #include "Platform/childprocess.h"
+#include "Uninstaller/StrayInputDrain.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -261,6 +262,10 @@ void BKSUninstaller::continueAction()
             showUninstall();
     } else if (uninstallButton->isChecked()) {
         runUninstall();
+        // The run held the window (the script, or the password dialog before it): input
+        // given meanwhile was meant for the Uninstall page, and a second click on
+        // Uninstall would press Close, which now stands in its place.
+        StrayInputDrain::discardFor(*this);
     }
 }
 

@@ -4,10 +4,10 @@
 
 #include "tests/ServerUtility/windowprobe.h"
 
-#include "Core/File/filetests.h"
 #include "ServerUtility/diagnosticsstart.h"
 #include "tests/support/scriptedagent.h"
 #include "tests/support/siminstallation.h"
+#include "tests/support/standingate.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <utility>
 
 namespace ServerUtilityTest {
 namespace {
@@ -30,38 +29,12 @@ namespace {
 using BrellinTest::ScopedEnv;
 using BrellinTest::ScriptedAgent;
 using BrellinTest::SimInstallation;
+using BrellinTest::StandInGate;
 using BrellinTest::TempDir;
 
 // The event loop's result when the scenario ended with the window still up.
 constexpr int stillOpen = 42;
 constexpr int waitMs = 30000;
-
-// Holds every run of a stand-in at its start until the test opens the gate, so that a
-// stage of the run lasts exactly as long as the test needs. A held run gives up waiting
-// after a minute, and the gate opens when it goes, so no stand-in is left waiting.
-class StandInGate
-{
-public:
-    explicit StandInGate(std::string standIn) : path(std::move(standIn))
-    {
-        wrapStandIn(path, ": >\"$0.reached\"\n"
-                          "i=0\n"
-                          "while [ ! -e \"$0.open\" ] && [ $i -lt 3000 ]; do\n"
-                          "    sleep 0.02\n"
-                          "    i=$((i + 1))\n"
-                          "done");
-    }
-    ~StandInGate() { open(); }
-    StandInGate(const StandInGate &) = delete;
-    StandInGate &operator=(const StandInGate &) = delete;
-
-    void open() { BrellinTest::writeFile(path + ".open", ""); }
-    // A run of the stand-in has come to the gate.
-    bool reached() const { return Brellin::File::fileExists(path + ".reached"); }
-
-private:
-    std::string path;
-};
 
 // The window's one default button, or null.
 QPushButton *defaultButton(const QWidget &window)

@@ -1,6 +1,7 @@
 #include "tests/ServerUtility/windowprobe.h"
 
 #include "Platform/executablepath.h"
+#include "tests/support/standingate.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 
 namespace ServerUtilityTest {
 
@@ -102,17 +102,9 @@ void GuiTest::TearDown()
                                 << left.value(0)->metaObject()->className();
 }
 
-void wrapStandIn(const std::string &standIn, const std::string &script)
-{
-    if (std::rename(standIn.c_str(), (standIn + ".real").c_str()) != 0)
-        ADD_FAILURE() << "no stand-in " << standIn;
-    const std::string wrapper = "#!/bin/sh\n" + script + "\nexec \"$0.real\" \"$@\"\n";
-    BrellinTest::writeFile(standIn, wrapper, 0755);
-}
-
 void wrapLaunchctl(const std::string &root, const std::string &script)
 {
-    wrapStandIn(root + "/bin/launchctl", script);
+    BrellinTest::wrapStandIn(root + "/bin/launchctl", script);
 }
 
 HelperFolder::HelperFolder(const std::string &folder)

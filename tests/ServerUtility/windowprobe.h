@@ -62,10 +62,8 @@ protected:
     void TearDown() override;
 };
 
-// Puts a shell script in front of a stand-in of the simulated installation, given by its
-// path: the script runs first, then hands over to the stand-in ("$0.real").
-void wrapStandIn(const std::string &standIn, const std::string &script);
-// The same for the simulated launchctl under root.
+// Puts a shell script in front of the simulated launchctl under root: the script runs
+// first, then hands over to the stand-in.
 void wrapLaunchctl(const std::string &root, const std::string &script);
 
 // Makes Trenvask's lookup answer folder/Trenvask for the scope.

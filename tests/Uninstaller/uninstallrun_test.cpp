@@ -1,7 +1,5 @@
 #include "tests/Uninstaller/wizardprobe.h"
 
-#include "Platform/executablepath.h"
-
 #include <QApplication>
 #include <QPushButton>
 #include <QTextBlock>
@@ -37,28 +35,6 @@ void PrintTo(const RunCase &run, std::ostream *out)
 {
     *out << run.name;
 }
-
-// The Removal Failed page of a script that failed, its output kept above the failure text.
-PageState scriptFailed(const QString &output, const QString &ending)
-{
-    PageState state = Page::removalFailed();
-    state.text = (output.isEmpty() ? QString() : output + "\n\n") + ending + "\n" + state.text;
-    state.boldBlocks = QStringList{ending};
-    return state;
-}
-
-// Points the executable's location at another folder for a test.
-class ExecutableFolder
-{
-public:
-    explicit ExecutableFolder(const std::string &folder)
-    {
-        Platform::overrideExecutablePath(folder + "/BKSUninstaller");
-    }
-    ~ExecutableFolder() { Platform::overrideExecutablePath(std::string()); }
-    ExecutableFolder(const ExecutableFolder &) = delete;
-    ExecutableFolder &operator=(const ExecutableFolder &) = delete;
-};
 
 class RunTest : public WizardTest
 {
@@ -139,15 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"FailingScript", Setup::Script,
                 "echo 'Removing files'\necho 'rm: denied'\nexit 3\n",
                 [] {
-                    return scriptFailed("Removing files\nrm: denied",
-                                        "The uninstall script ended with exit status 3.");
+                    return Page::scriptFailed("Removing files\nrm: denied",
+                                              "The uninstall script ended with exit status 3.");
                 }},
         RunCase{"FailingSilentScript", Setup::Script, "exit 1\n",
-                [] { return scriptFailed("", "The uninstall script ended with exit status 1."); }},
+                [] {
+                    return Page::scriptFailed("", "The uninstall script ended with exit status 1.");
+                }},
         RunCase{"ScriptEndedBySignal", Setup::Script, "echo 'Stopping'\nkill -TERM $$\n",
                 [] {
-                    return scriptFailed("Stopping",
-                                        "The uninstall script was stopped by signal 15.");
+                    return Page::scriptFailed("Stopping",
+                                              "The uninstall script was stopped by signal 15.");
                 }}),
     [](const ::testing::TestParamInfo<RunCase> &info) { return info.param.name; });
 
@@ -158,7 +136,7 @@ TEST_F(RunTest, ScriptThatCannotBeStartedFailsTheRemoval)
     runFromUninstallPage();
     // The helper reports it on standard error, which the pane does not show.
     EXPECT_EQ(pageState(*wizard),
-              scriptFailed("", "The uninstall script ended with exit status 126."));
+              Page::scriptFailed("", "The uninstall script ended with exit status 126."));
 }
 
 TEST_F(RunTest, EveryPieceReadBecomesItsOwnParagraph)

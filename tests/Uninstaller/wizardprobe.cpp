@@ -1,5 +1,7 @@
 #include "tests/Uninstaller/wizardprobe.h"
 
+#include "Platform/executablepath.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -207,7 +209,25 @@ PageState removalFailed()
                    {});
 }
 
+PageState scriptFailed(const QString &output, const QString &ending)
+{
+    PageState state = removalFailed();
+    state.text = (output.isEmpty() ? QString() : output + "\n\n") + ending + "\n" + state.text;
+    state.boldBlocks = QStringList{ending};
+    return state;
+}
+
 } // namespace Page
+
+ExecutableFolder::ExecutableFolder(const std::string &folder)
+{
+    Platform::overrideExecutablePath(folder + "/BKSUninstaller");
+}
+
+ExecutableFolder::~ExecutableFolder()
+{
+    Platform::overrideExecutablePath(std::string());
+}
 
 WorkingDirectory::WorkingDirectory(const std::string &path)
 {

@@ -72,7 +72,19 @@ PageState finishUp();
 PageState authenticationFailure();
 PageState uninstallerCorrupt();
 PageState removalFailed();
+// The Removal Failed page of a script that failed, its output kept above the failure text.
+PageState scriptFailed(const QString &output, const QString &ending);
 } // namespace Page
+
+// Points the executable's location, and so the helper's, at another folder for a scope.
+class ExecutableFolder
+{
+public:
+    explicit ExecutableFolder(const std::string &folder);
+    ~ExecutableFolder();
+    ExecutableFolder(const ExecutableFolder &) = delete;
+    ExecutableFolder &operator=(const ExecutableFolder &) = delete;
+};
 
 // The working directory is the given folder while this lives.
 class WorkingDirectory

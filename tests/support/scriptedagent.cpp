@@ -1,6 +1,7 @@
 #include "tests/support/scriptedagent.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace BrellinTest {
 
@@ -50,6 +51,12 @@ void ScriptedAgent::refuseWithoutInteraction(const Platform::AuthorizationRight 
     interactiveOnly.push_back(right);
 }
 
+void ScriptedAgent::whileDialogShown(std::function<void()> action)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    duringDialog = std::move(action);
+}
+
 std::vector<Platform::AuthorizationRequest> ScriptedAgent::requestsSeen() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -80,6 +87,13 @@ OSStatus ScriptedAgent::requestRights(const Platform::AuthorizationRequest &requ
     if (!request.interactionAllowed())
         return errAuthorizationInteractionNotAllowed;
     ++dialogs;
+    std::function<void()> action;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        action = duringDialog;
+    }
+    if (action)
+        action();
     switch (dialogAnswer.load()) {
     case Authenticate:
         authenticated = true;

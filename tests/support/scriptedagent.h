@@ -5,6 +5,7 @@
 #include "Platform/authorizationagent.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
     void grant() { authenticated = true; }
     // The next count calls of AuthorizationCreate fail.
     void failCreations(int count) { creationsToFail = count; }
+
+    // Runs in the requesting thread whenever a password dialog is up, before it is
+    // answered: what the user does meanwhile.
+    void whileDialogShown(std::function<void()> action);
 
     // Requests holding right are denied without a dialog, whatever the authentication.
     void refuse(const Platform::AuthorizationRight &right);
@@ -56,6 +61,7 @@ private:
     std::vector<Platform::AuthorizationRight> refused;
     std::vector<Platform::AuthorizationRight> interactiveOnly;
     std::vector<Platform::AuthorizationRequest> seen;
+    std::function<void()> duringDialog;
 };
 
 } // namespace BrellinTest
