@@ -260,6 +260,9 @@ void BKSUninstaller::continueAction()
         // A refusal leaves the page as it is: the system's dialog was the feedback.
         if (authenticateAdmin(true))
             showUninstall();
+        // The password dialog held the window: a second click on Authenticate would
+        // press Uninstall, which now stands in its place, and start the removal.
+        StrayInputDrain::discardFor(*this);
     } else if (uninstallButton->isChecked()) {
         runUninstall();
         // The run held the window (the script, or the password dialog before it): input

@@ -11,11 +11,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -77,7 +79,7 @@ void post(QWindow *window, std::vector<std::unique_ptr<QEvent>> events)
         QCoreApplication::postEvent(window, event.release());
 }
 
-class StrayInputTest : public WizardTest, public ::testing::WithParamInterface<StrayCase>
+class StrayInput : public WizardTest
 {
 protected:
     void TearDown() override
@@ -165,6 +167,10 @@ protected:
     std::thread poster;
 };
 
+class StrayInputTest : public StrayInput, public ::testing::WithParamInterface<StrayCase>
+{
+};
+
 TEST_P(StrayInputTest, EndPageStaysUntilTheUserActsOnIt)
 {
     const StrayCase &row = GetParam();
@@ -216,6 +222,35 @@ INSTANTIATE_TEST_SUITE_P(
         StrayCase{"SecondClickInTheDialogWithoutAHelper", Hold::DialogThenNoHelper,
                   Stray::SecondClick, Page::removalFailed}),
     [](const ::testing::TestParamInfo<StrayCase> &info) { return std::string(info.param.name); });
+
+// The password dialog of the Authentication step holds the window too: a second click on
+// Authenticate would press Uninstall, which takes its place, and start the removal unasked.
+TEST_F(StrayInput, SecondClickOnAuthenticateStartsNothing)
+{
+    package.writeScript("touch ran\nexit 0\n");
+    const int result = runEventLoop([&] {
+        wizard->clickContinue();
+        wizard->clickContinue();
+        ASSERT_TRUE(wizard->authenticateButton->isChecked());
+        agent.lapse();
+        agent.setDialogAnswer(ScriptedAgent::Authenticate);
+        QWindow *window = wizard->windowHandle();
+        auto held = std::make_shared<std::vector<std::unique_ptr<QEvent>>>(
+            clickAt(*wizard->continueButton));
+        agent.whileDialogShown([window, held] { post(window, std::move(*held)); });
+        wizard->continueButton->click();
+        EXPECT_EQ(pageState(*wizard), Page::uninstall());
+
+        QTest::qWait(300);
+        EXPECT_EQ(pageState(*wizard), Page::uninstall());
+        EXPECT_FALSE(std::filesystem::exists(package.path() + "/ran")) << "the script ran";
+
+        post(window, clickAt(*wizard->goBackButton));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return pageState(*wizard) == Page::authentication(); },
+                                    waitMs));
+    });
+    EXPECT_EQ(result, stillOpen);
+}
 
 } // namespace
 } // namespace UninstallerTest
