@@ -13,20 +13,29 @@
 //   process of its own (this program in its child mode), which reads its own peak
 //   resident size (VmHWM) when the report is written (goal: the two differ by 5 MB at
 //   most). Not getrusage: a child started by posix_spawn inherits in ru_maxrss the
-//   parent's peak at the time of the spawn.
+//   parent's peak at the time of the spawn. Each child's report is checked as the timed
+//   ones are.
+// Each copy of the bare side must be the log's size. The first wrong result ends the
+// program with 1 and a line saying what was wrong.
 //
-//   bench_diagnostics      must run as root
+//   bench_diagnostics [--check]    must run as root
+//                  --check: 1 MB and 4 MB logs, two rounds, every report checked, no goal
+//                  judged
 
+#include "Core/Base/stringtools.h"
 #include "Core/Licensing/diagnostics.h"
 #include "Core/Licensing/serverpaths.h"
 #include "Core/Licensing/statuslog.h"
 #include "Platform/executablepath.h"
 
 #include "bench/support/barestatuschain.h"
+#include "bench/support/checkmode.h"
+#include "bench/support/waitstatus.h"
 #include "tests/support/siminstallation.h"
 #include "tests/support/testenvironment.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +46,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -48,11 +59,27 @@ constexpr size_t megabyte = 1024 * 1024;
 constexpr double timeGoal = 2.0;
 constexpr double memoryGoalMegabytes = 5;
 
+// A wrong result: main reports it, once the installation and the output are gone.
+struct Wrong : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
 [[noreturn]] void fail(const std::string &what)
 {
-    std::fprintf(stderr, "diagnostics_bench: %s\n", what.c_str());
-    std::exit(1);
+    throw Wrong(what);
 }
+
+// The sizes of the logs and the rounds of a run.
+struct Plan
+{
+    std::vector<size_t> timedMegabytes; // the last one's ratio is judged against the goal
+    int rounds;
+    size_t smallPeakMegabytes;
+    size_t largePeakMegabytes;
+};
+const Plan fullPlan{{5, 50}, 7, 50, 200};
+const Plan checkPlan{{1}, 2, 1, 4};
 
 // The simulated installation with the server running and its status log written, whose
 // server log writeServerLog replaces; the report and the copy go into a folder of their own.
@@ -104,8 +131,10 @@ void run(const std::vector<std::string> &arguments)
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         fail("cannot start " + arguments[0]);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(arguments[0] + " failed");
+    if (waitpid(pid, &status, 0) != pid)
+        status = -1;
+    if (!BrellinBench::endedWell(status))
+        fail(arguments[0] + " " + BrellinBench::howItEnded(status));
 }
 
 // This process's peak resident size in kilobytes, 0 when unknown.
@@ -161,14 +190,32 @@ size_t checkDump(const std::string &report, size_t from, const std::string &path
     return at + end.size();
 }
 
+// The first line of report that starts with prefix, without its line feed; empty if none.
+std::string lineStartingWith(const std::string &report, const std::string &prefix)
+{
+    const size_t at = report.find("\n" + prefix);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t end = report.find('\n', at + 1);
+    return report.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
 // A report that did not take the user's path, or lost part of a log, would make the
 // figure meaningless.
 void checkReport(const BenchInstallation &installation)
 {
     const std::string report = BrellinTest::readFile(installation.report());
-    for (const char *line : {"User has admin privileges : YES\n", "Is Server Running : YES\n"}) {
-        if (report.find(line) == std::string::npos)
-            fail(std::string("the report lacks \"") + line + "\"");
+    // The lines that must read YES, each with the line that tells why it does not.
+    const std::pair<const char *, const char *> answers[] = {
+        {"User has admin privileges : ", nullptr},
+        {"Is Server Running : ", "Server Running Test Error : "}};
+    for (const auto &[label, reason] : answers) {
+        if (report.find(std::string("\n") + label + "YES\n") != std::string::npos)
+            continue;
+        std::string what = "the report says \"" + lineStartingWith(report, label) + "\"";
+        if (reason)
+            what += ", \"" + lineStartingWith(report, reason) + "\"";
+        fail(what);
     }
     size_t at = checkDump(report, 0, installation.serverLog());
     at = report.find("===================== LmUtil Output", at);
@@ -186,10 +233,12 @@ void checkReport(const BenchInstallation &installation)
 // One diagnostics run as a user's takes: the status task, then the report task.
 void runDiagnostics(const BenchInstallation &installation)
 {
-    if (Brellin::Licensing::writeServerStatusLog() != ResultOk)
-        fail("writeServerStatusLog failed");
-    if (Brellin::Licensing::writeDiagnostics(installation.report()) != ResultOk)
-        fail("writeDiagnostics failed");
+    const ResultCode status = Brellin::Licensing::writeServerStatusLog();
+    if (status != ResultOk)
+        fail("writeServerStatusLog gave " + Brellin::toString(status));
+    const ResultCode report = Brellin::Licensing::writeDiagnostics(installation.report());
+    if (report != ResultOk)
+        fail("writeDiagnostics gave " + Brellin::toString(report));
 }
 
 void bareCounterpart(const BenchInstallation &installation)
@@ -199,14 +248,25 @@ void bareCounterpart(const BenchInstallation &installation)
         fail("the bare sudo-and-launchctl chain failed");
 }
 
+off_t fileSize(const std::string &path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_size : -1;
+}
+
+void checkCopy(const BenchInstallation &installation)
+{
+    if (fileSize(installation.copy()) != fileSize(installation.serverLog()))
+        fail("the copy of the server log is not the log's size");
+}
+
 // The ratio of the run to its bare counterpart with a server log of megabytes.
-double compareWithCopy(const BenchInstallation &installation, size_t megabytes)
+double compareWithCopy(const BenchInstallation &installation, size_t megabytes, int rounds)
 {
     installation.writeServerLog(megabytes * megabyte);
     runDiagnostics(installation);
     checkReport(installation);
 
-    constexpr int rounds = 7;
     std::vector<double> diagnostics;
     std::vector<double> bare;
     for (int round = 0; round < rounds; ++round) {
@@ -215,6 +275,7 @@ double compareWithCopy(const BenchInstallation &installation, size_t megabytes)
         checkReport(installation);
         unlink(installation.copy().c_str());
         bare.push_back(seconds([&installation] { bareCounterpart(installation); }));
+        checkCopy(installation);
     }
     const double ratio = median(diagnostics) / median(bare);
     std::printf("diagnostics run, %zu MB server log: %.1f ms; cp of the log plus the bare "
@@ -223,24 +284,49 @@ double compareWithCopy(const BenchInstallation &installation, size_t megabytes)
     return ratio;
 }
 
-void comparePeakMemory(const BenchInstallation &installation, const std::string &self)
+void comparePeakMemory(const BenchInstallation &installation, const std::string &self,
+                       const Plan &plan, bool judgeGoal)
 {
     std::vector<long> peaks;
-    for (const size_t size : {50 * megabyte, 200 * megabyte}) {
-        installation.writeServerLog(size);
+    for (const size_t megabytes : {plan.smallPeakMegabytes, plan.largePeakMegabytes}) {
+        installation.writeServerLog(megabytes * megabyte);
         unlink(installation.report().c_str());
         const std::string peakFile = installation.report() + ".peak";
         run({self, "--write-report", installation.report(), peakFile});
+        checkReport(installation);
         peaks.push_back(std::strtol(BrellinTest::readFile(peakFile).c_str(), nullptr, 10));
         if (peaks.back() <= 0)
             fail("the report writer gave no peak");
     }
     const double difference = (peaks[1] - peaks[0]) / 1024.0;
-    std::printf("peak memory of writeDiagnostics: %.1f MB with a 50 MB log, %.1f MB with a "
-                "200 MB log\n",
-                peaks[0] / 1024.0, peaks[1] / 1024.0);
-    std::printf("difference: %.1f MB (goal: %.0f MB at most) %s\n", difference, memoryGoalMegabytes,
-                difference <= memoryGoalMegabytes ? "met" : "MISSED");
+    std::printf("peak memory of writeDiagnostics: %.1f MB with a %zu MB log, %.1f MB with a "
+                "%zu MB log\n",
+                peaks[0] / 1024.0, plan.smallPeakMegabytes, peaks[1] / 1024.0,
+                plan.largePeakMegabytes);
+    std::printf("difference: %.1f MB", difference);
+    if (judgeGoal)
+        std::printf(" (goal: %.0f MB at most) %s", memoryGoalMegabytes,
+                    difference <= memoryGoalMegabytes ? "met" : "MISSED");
+    std::printf("\n");
+}
+
+void measure(bool checkOnly)
+{
+    const Plan &plan = checkOnly ? checkPlan : fullPlan;
+    const std::string self = Platform::executablePath();
+    BenchInstallation installation;
+    double ratio = 0;
+    for (const size_t megabytes : plan.timedMegabytes)
+        ratio = compareWithCopy(installation, megabytes, plan.rounds);
+    if (!checkOnly)
+        std::printf("ratio with a %zu MB log: %.2fx (goal: %.1fx at most) %s\n",
+                    plan.timedMegabytes.back(), ratio, timeGoal,
+                    ratio <= timeGoal ? "met" : "MISSED");
+    comparePeakMemory(installation, self, plan, !checkOnly);
+    if (checkOnly)
+        std::printf("checked every report, timed and of the children: the rights and the "
+                    "running server through Trenvask, each line of the server log and of the "
+                    "status log in place, the end banner; each copy the log's size\n");
 }
 
 } // namespace
@@ -250,22 +336,26 @@ int main(int argc, char **argv)
     // Child mode: one report on the installation that the parent laid out, and the
     // child's peak in kilobytes into the file named last.
     if (argc == 4 && std::string(argv[1]) == "--write-report") {
-        if (Brellin::Licensing::writeDiagnostics(argv[2]) != ResultOk)
+        const ResultCode report = Brellin::Licensing::writeDiagnostics(argv[2]);
+        if (report != ResultOk) {
+            std::fprintf(stderr, "bench_diagnostics: the child's writeDiagnostics gave %d\n",
+                         report);
             return 1;
+        }
         BrellinTest::writeFile(argv[3], std::to_string(peakKilobytes()));
         return 0;
     }
 
-    // The default agent grants rights to root only; anyone else would measure a report
-    // without its status query.
-    if (geteuid() != 0)
-        fail("must run as root: only a root process is granted the rights the report uses");
-    const std::string self = Platform::executablePath();
-    BenchInstallation installation;
-    compareWithCopy(installation, 5);
-    const double ratio = compareWithCopy(installation, 50);
-    std::printf("ratio with a 50 MB log: %.2fx (goal: %.1fx at most) %s\n", ratio, timeGoal,
-                ratio <= timeGoal ? "met" : "MISSED");
-    comparePeakMemory(installation, self);
+    const bool checkOnly = BrellinBench::takeCheckFlag(argc, argv);
+    try {
+        // The default agent grants rights to root only; anyone else would measure a
+        // report without its status query.
+        if (geteuid() != 0)
+            fail("must run as root: only a root process is granted the rights the report uses");
+        measure(checkOnly);
+    } catch (const std::exception &wrong) {
+        std::fprintf(stderr, "bench_diagnostics: %s\n", wrong.what());
+        return 1;
+    }
     return 0;
 }

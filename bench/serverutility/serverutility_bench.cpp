@@ -21,7 +21,13 @@
 // Medians of the iterations; the summary at the end gives the ratios and the goals
 // (StatusTick 1.5x at most, StartUp 1.3x at most).
 //
-//   bench_serverutility [--benchmark_filter=...]
+// Every run is checked: each tick must leave the buttons as the server is and the status
+// clock running again, each window and each start-up probe must come up in the state of
+// a running server, and each bare chain must end with status 0. A wrong run is reported
+// and the program ends with 1.
+//
+//   bench_serverutility [--check] [--benchmark_filter=...]
+//                  --check: a few iterations of each, every one checked, no goal judged
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; must run as root.
 
 #include "quitonfirstpaint.h"
@@ -33,6 +39,8 @@
 #include "Platform/executablepath.h"
 
 #include "bench/support/barestatuschain.h"
+#include "bench/support/checkmode.h"
+#include "bench/support/waitstatus.h"
 #include "tests/support/siminstallation.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +52,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -89,6 +98,12 @@ Pair windowBuildFigures;
 // Runs that did not end as they should and failed checks; any of them voids the figures.
 int failedRuns = 0;
 
+void reportWrong(const std::string &what)
+{
+    std::fprintf(stderr, "bench_serverutility: %s\n", what.c_str());
+    ++failedRuns;
+}
+
 // Spawns program without arguments, its output and errors to /dev/null, and waits.
 double processMilliseconds(const std::string &program)
 {
@@ -101,41 +116,45 @@ double processMilliseconds(const std::string &program)
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
+    int status = -1;
     if (spawned == 0) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) {
+                status = -1;
+                break;
+            }
         }
     }
     const double elapsed = millisecondsSince(begin);
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s did not start or end cleanly\n", program.c_str());
-        ++failedRuns;
-    }
+    if (spawned != 0)
+        reportWrong(program + " could not be started");
+    else if (!BrellinBench::endedWell(status))
+        reportWrong(program + " " + BrellinBench::howItEnded(status));
     return elapsed;
 }
 
 // A failed bare chain would make every ratio look better than it is.
 void bareStatusChain()
 {
-    if (!BrellinBench::runBareStatusChain()) {
-        std::fprintf(stderr, "the bare sudo-and-launchctl chain failed\n");
-        ++failedRuns;
-    }
+    if (!BrellinBench::runBareStatusChain())
+        reportWrong("the bare sudo-and-launchctl chain failed");
 }
 
 // The measured paths must make a successful status query that finds the server running;
-// a query that fails would show a modal warning box and never reach the first paint.
-bool serverListedAsRunning()
+// a query that fails would show a modal warning box and never reach the first paint. A
+// benchmark that cannot take the measured path has no figures: that is a failed run.
+bool serverListedAsRunning(benchmark::State &state, const char *name)
 {
     bool running = false;
-    return Brellin::Licensing::serverStatus(running) == ResultOk && running;
-}
-
-// A benchmark that cannot take the measured path has no figures; that is a failed run.
-void skipWithoutStatus(benchmark::State &state)
-{
+    const ResultCode result = Brellin::Licensing::serverStatus(running);
+    if (result == ResultOk && running)
+        return true;
+    reportWrong(std::string(name) + ": the status query on the simulated installation " +
+                (result == ResultOk ? std::string("does not find the server running")
+                                    : "gives " + Brellin::toString(result) + " (" +
+                                          Brellin::Licensing::errorText(result) + ")"));
     state.SkipWithError("no successful status query on the simulated installation");
-    ++failedRuns;
+    return false;
 }
 
 // Start enabled for a stopped server, Stop and Reread for a running one; a disabled button
@@ -155,10 +174,8 @@ bool buttonsFollow(const QWidget &window, bool running)
 void BM_StatusTick(benchmark::State &state)
 {
     BrellinTest::SimInstallation sim(BrellinTest::SimInstallation::Running);
-    if (!serverListedAsRunning()) {
-        skipWithoutStatus(state);
+    if (!serverListedAsRunning(state, "StatusTick"))
         return;
-    }
     LicenseUtilityWindow window;
     window.buildUi();
     window.show();
@@ -175,10 +192,11 @@ void BM_StatusTick(benchmark::State &state)
         QMetaObject::invokeMethod(&window, "updateServerStatus", Qt::DirectConnection);
         ticks.push_back(millisecondsSince(begin));
         state.SetIterationTime(ticks.back() / 1000);
-        if (!buttonsFollow(window, running)) {
-            std::fprintf(stderr, "a status tick left the buttons otherwise than the server is\n");
-            ++failedRuns;
-        }
+        if (!buttonsFollow(window, running))
+            reportWrong("a status tick left the buttons otherwise than the server is");
+        const auto *clock = window.findChild<QTimer *>(QStringLiteral("statusClock"));
+        if (!clock || !clock->isActive())
+            reportWrong("a status tick left the status clock stopped");
 
         begin = Clock::now();
         bareStatusChain();
@@ -190,7 +208,9 @@ void BM_StatusTick(benchmark::State &state)
     state.counters["ratio"] = tickFigures.ratio();
 }
 
-double timeToFirstPaint(const std::function<std::unique_ptr<QWidget>()> &build)
+// check looks at the window after the time is taken.
+double timeToFirstPaint(const std::function<std::unique_ptr<QWidget>()> &build,
+                        const std::function<void(const QWidget &)> &check)
 {
     const auto begin = Clock::now();
     std::unique_ptr<QWidget> window = build();
@@ -198,6 +218,7 @@ double timeToFirstPaint(const std::function<std::unique_ptr<QWidget>()> &build)
     window->show();
     QApplication::exec();
     const double elapsed = millisecondsSince(begin);
+    check(*window);
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return elapsed;
@@ -209,6 +230,15 @@ std::unique_ptr<QWidget> utilityWindow()
     window->buildUi();
     return window;
 }
+
+void cameUpRunning(const QWidget &window)
+{
+    if (!buttonsFollow(window, true))
+        reportWrong("the window came up otherwise than for a running server");
+}
+
+// The bare side's one check, its chain's status, is made as it runs.
+void nothingToCheck(const QWidget &) {}
 
 std::unique_ptr<QWidget> bareDialog()
 {
@@ -223,10 +253,8 @@ std::unique_ptr<QWidget> bareDialog()
 void BM_StartUp(benchmark::State &state)
 {
     BrellinTest::SimInstallation sim(BrellinTest::SimInstallation::Running);
-    if (!serverListedAsRunning()) {
-        skipWithoutStatus(state);
+    if (!serverListedAsRunning(state, "StartUp"))
         return;
-    }
     const std::string folder = Brellin::dirName(Platform::executablePath());
     const std::string program = folder + "/bench_serverutility_startup";
     const std::string bare = folder + "/bench_serverutility_bare";
@@ -249,26 +277,26 @@ void BM_StartUp(benchmark::State &state)
 void BM_WindowBuild(benchmark::State &state)
 {
     BrellinTest::SimInstallation sim(BrellinTest::SimInstallation::Running);
-    if (!serverListedAsRunning()) {
-        skipWithoutStatus(state);
+    if (!serverListedAsRunning(state, "WindowBuild"))
         return;
-    }
     // The first window of the process pays for fonts and style; neither side should.
-    timeToFirstPaint(utilityWindow);
-    timeToFirstPaint(bareDialog);
+    timeToFirstPaint(utilityWindow, cameUpRunning);
+    timeToFirstPaint(bareDialog, nothingToCheck);
 
     std::vector<double> windows;
     std::vector<double> bares;
     for (auto _ : state) {
-        windows.push_back(timeToFirstPaint(utilityWindow));
+        windows.push_back(timeToFirstPaint(utilityWindow, cameUpRunning));
         state.SetIterationTime(windows.back() / 1000);
-        bares.push_back(timeToFirstPaint(bareDialog));
+        bares.push_back(timeToFirstPaint(bareDialog, nothingToCheck));
     }
     windowBuildFigures = {median(windows), median(bares)};
     state.counters["window_ms"] = windowBuildFigures.measured;
     state.counters["bare_ms"] = windowBuildFigures.bare;
     state.counters["ratio"] = windowBuildFigures.ratio();
 }
+
+bool judgeGoals = true;
 
 // goal: the ratio's upper bound; 0 for a figure without a goal.
 void summary(const char *name, const Pair &figures, double goal)
@@ -278,7 +306,7 @@ void summary(const char *name, const Pair &figures, double goal)
     const double ratio = figures.ratio();
     std::printf("%-11s %8.3f ms against %8.3f ms bare: %.2fx", name, figures.measured, figures.bare,
                 ratio);
-    if (goal > 0)
+    if (goal > 0 && judgeGoals)
         std::printf(" (goal: %.2fx at most) %s", goal, ratio <= goal ? "met" : "MISSED");
     std::printf("\n");
 }
@@ -307,19 +335,21 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietPlatform);
     QApplication application(argc, argv);
+    const bool checkOnly = BrellinBench::takeCheckFlag(argc, argv);
+    judgeGoals = !checkOnly;
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("StatusTick", BM_StatusTick)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(40);
+        ->Iterations(checkOnly ? 6 : 40);
     benchmark::RegisterBenchmark("StartUp", BM_StartUp)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(20);
+        ->Iterations(checkOnly ? 2 : 20);
     benchmark::RegisterBenchmark("WindowBuild", BM_WindowBuild)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(40);
+        ->Iterations(checkOnly ? 3 : 40);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n");
@@ -330,5 +360,9 @@ int main(int argc, char **argv)
         std::printf("%d runs failed: the figures above do not hold\n", failedRuns);
         return 1;
     }
+    if (checkOnly)
+        std::printf("checked every run: each tick left the buttons as the server was and the "
+                    "status clock running, each window and start-up probe came up for a running "
+                    "server, each bare chain ended with 0\n");
     return 0;
 }

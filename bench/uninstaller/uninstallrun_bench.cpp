@@ -16,19 +16,32 @@
 //   operation, and the peak above the present; the median of three children.
 // The summary at the end gives the ratios.
 //
-//   bench_uninstaller [--benchmark_filter=...]
+// Every run is checked, in this process and in the children: when the run checks its
+// Finish Up step, the pane holds every line of the script's output in order, one
+// paragraph each (that check's own time is left out of the figure); afterwards the pane
+// reads "The software was successfully uninstalled" and the title is still "Uninstall".
+// setPlainText must leave the same lines in the pane. A wrong run is reported and the
+// program ends with 1.
+//
+//   bench_uninstaller [--check] [--benchmark_filter=...]
+//                  --check: one small output, two iterations a side and one child each
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; must run as root.
 
 #include "Uninstaller/BKSUninstaller.h"
 
 #include "Platform/executablepath.h"
+
+#include "bench/support/checkmode.h"
 #include "tests/support/testenvironment.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <malloc.h>
@@ -52,16 +65,27 @@ extern char **environ;
 
 namespace {
 
-const int lineCounts[] = {10000, 100000, 200000};
-constexpr int memoryRuns = 3;
+// The line counts, the iterations of each timed side, and the children of each peak.
+struct Plan
+{
+    std::vector<int> lineCounts;
+    int iterations;
+    int memoryRuns;
+};
+const Plan fullPlan{{10000, 100000, 200000}, 5, 3};
+const Plan checkPlan{{2000}, 2, 1};
+const Plan *plan = &fullPlan;
+
 const char runMode[] = "run";
 const char plainTextMode[] = "setPlainText";
+const char finishUpText[] = "The software was successfully uninstalled";
 
 class Wizard : public BKSUninstaller
 {
 public:
     using BKSUninstaller::finishUpButton;
     using BKSUninstaller::textBox;
+    using BKSUninstaller::titleLabel;
 };
 
 std::string outputText(int lines)
@@ -78,6 +102,63 @@ std::string outputText(int lines)
     }
     return text;
 }
+
+// Empty when document holds the lines of bytes (each ended by a line feed), one block a
+// line, as Latin-1 text; else where the two part.
+std::string compareWithOutput(const QTextDocument &document, const std::string &bytes)
+{
+    QTextBlock block = document.begin();
+    int line = 0;
+    for (size_t at = 0; at < bytes.size(); ++line) {
+        const size_t length = bytes.find('\n', at) - at;
+        if (!block.isValid())
+            return "the pane ends after " + std::to_string(line) + " lines of the output";
+        if (block.text() != QLatin1String(bytes.data() + at, qsizetype(length)))
+            return "line " + std::to_string(line + 1) + " of the pane reads \"" +
+                   block.text().toStdString() + "\"";
+        block = block.next();
+        at += length + 1;
+    }
+    if (block.isValid())
+        return "the pane holds more paragraphs than the output's " + std::to_string(line) +
+               " lines";
+    return std::string();
+}
+
+// Looks at the pane when the run checks its Finish Up step: by then the whole output is
+// in the pane, and the Finish Up page has not yet replaced it. The time the look takes
+// is kept, so that the figure can leave it out.
+class OutputCheck
+{
+public:
+    OutputCheck(Wizard &wizard, const std::string &bytes)
+    {
+        QObject::connect(
+            wizard.finishUpButton, &QRadioButton::toggled, &context,
+            [&wizard, &bytes, this](bool checked) {
+                if (!checked)
+                    return;
+                const auto begin = std::chrono::steady_clock::now();
+                looked = true;
+                wrong = compareWithOutput(*wizard.textBox->document(), bytes);
+                seconds +=
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            });
+    }
+
+    // Empty when the run reached its Finish Up step with the whole output in the pane.
+    std::string result() const
+    {
+        return looked ? wrong : "the run never checked its Finish Up step";
+    }
+    double lookSeconds() const { return seconds; }
+
+private:
+    QObject context; // ends the connection with the check
+    bool looked = false;
+    std::string wrong;
+    double seconds = 0;
+};
 
 // The package folder, whose bin/uninstall.sh prints output.txt.
 class Package
@@ -136,11 +217,30 @@ public:
         return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()) - 1);
     }
 
-    // False unless the run ended on its Finish Up page.
-    bool runUninstall()
+    // Runs it on the output bytes that the script prints; empty when the run ended on
+    // its Finish Up page with the whole output seen in the pane on the way, else what was
+    // wrong. lookSeconds: the time of looking at the pane, which is no part of the run.
+    std::string runUninstall(const std::string &bytes, double &lookSeconds)
     {
+        const OutputCheck output(wizard, bytes);
         wizard.runUninstall();
-        return wizard.finishUpButton->isChecked();
+        lookSeconds = output.lookSeconds();
+        const QString pane = wizard.textBox->toPlainText();
+        if (!wizard.finishUpButton->isChecked() ||
+            wizard.titleLabel->text() != QLatin1String("Uninstall"))
+            return "the run ended on \"" + wizard.titleLabel->text().toStdString() +
+                   "\", whose pane reads \"" + pane.toStdString() + "\"";
+        if (!output.result().empty())
+            return output.result();
+        if (pane != QLatin1String(finishUpText))
+            return "the Finish Up page reads \"" + pane.toStdString() + "\"";
+        return std::string();
+    }
+
+    // Empty when the pane holds the output's lines after setPlainText.
+    std::string checkPlainText(const std::string &bytes) const
+    {
+        return compareWithOutput(*wizard.textBox->document(), bytes);
     }
 
     Wizard wizard;
@@ -161,6 +261,13 @@ std::map<int, double> plainTextSeconds;
 std::map<int, double> runSeconds;
 std::map<int, double> plainTextPeaks;
 std::map<int, double> runPeaks;
+// Timed runs and children that did not end as they should; any voids the figures.
+int failedRuns = 0;
+
+void reportWrong(const char *side, int lines, const std::string &wrong)
+{
+    std::fprintf(stderr, "bench_uninstaller: %s, %d lines: %s\n", side, lines, wrong.c_str());
+}
 
 void keepFastest(std::map<int, double> &figures, int lines, double seconds)
 {
@@ -180,13 +287,24 @@ void BM_SetPlainText(benchmark::State &state)
 
         const auto begin = std::chrono::steady_clock::now();
         session->wizard.textBox->setPlainText(text);
-        keepFastest(plainTextSeconds, lines, secondsSince(begin));
+        const double seconds = secondsSince(begin);
+        state.SetIterationTime(seconds);
+        keepFastest(plainTextSeconds, lines, seconds);
+
+        const std::string wrong = session->checkPlainText(bytes);
+        if (!wrong.empty()) {
+            reportWrong("setPlainText", lines, wrong);
+            ++failedRuns;
+            state.SkipWithError("setPlainText left the pane otherwise than the output");
+            break;
+        }
     }
 }
 
 void BM_RunUninstall(benchmark::State &state)
 {
     const int lines = static_cast<int>(state.range(0));
+    const std::string bytes = outputText(lines);
     package->writeOutput(lines);
     for (auto _ : state) {
         state.PauseTiming();
@@ -194,13 +312,20 @@ void BM_RunUninstall(benchmark::State &state)
         state.ResumeTiming();
 
         const auto begin = std::chrono::steady_clock::now();
-        const bool finished = session->runUninstall();
-        keepFastest(runSeconds, lines, secondsSince(begin));
-        if (!finished) {
-            state.SkipWithError("the run did not end on its Finish Up page");
+        double lookSeconds = 0;
+        const std::string wrong = session->runUninstall(bytes, lookSeconds);
+        const double seconds = secondsSince(begin) - lookSeconds;
+        state.SetIterationTime(seconds);
+        if (!wrong.empty()) {
+            reportWrong("runUninstall", lines, wrong);
+            ++failedRuns;
+            state.SkipWithError("the run did not show the output and its Finish Up page");
             break;
         }
+        keepFastest(runSeconds, lines, seconds);
     }
+    if (!runSeconds.count(lines))
+        return;
     state.counters["us_per_line"] = runSeconds[lines] * 1e6 / lines;
     if (plainTextSeconds.count(lines))
         state.counters["x_setPlainText"] = runSeconds[lines] / plainTextSeconds[lines];
@@ -208,15 +333,17 @@ void BM_RunUninstall(benchmark::State &state)
 
 void registerBenchmarks()
 {
-    for (int lines : lineCounts) {
+    for (int lines : plan->lineCounts) {
         benchmark::RegisterBenchmark("SetPlainText", BM_SetPlainText)
             ->Arg(lines)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+            ->UseManualTime()
+            ->Iterations(plan->iterations);
         benchmark::RegisterBenchmark("RunUninstall", BM_RunUninstall)
             ->Arg(lines)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+            ->UseManualTime()
+            ->Iterations(plan->iterations);
     }
 }
 
@@ -251,17 +378,25 @@ int measurePeak(const std::string &mode, int lines, const std::string &packageDi
     const std::string bytes = outputText(lines);
     child.prepare();
     const long start = startPeakMeasure();
+    std::string wrong;
     if (mode == plainTextMode) {
         const QString text = Session::paneText(bytes);
         child.wizard.textBox->setPlainText(text);
-    } else if (!child.runUninstall()) {
+    } else {
+        double lookSeconds = 0;
+        wrong = child.runUninstall(bytes, lookSeconds);
+    }
+    const long peak = statusKilobytes("VmHWM:") - start;
+    if (mode == plainTextMode)
+        wrong = child.checkPlainText(bytes);
+    if (!wrong.empty()) {
+        reportWrong(mode == plainTextMode ? "setPlainText's child" : "runUninstall's child", lines,
+                    wrong);
         return 1;
     }
-    BrellinTest::writeFile(peakFile, std::to_string(statusKilobytes("VmHWM:") - start));
+    BrellinTest::writeFile(peakFile, std::to_string(peak));
     return 0;
 }
-
-int failedChildren = 0;
 
 double childPeakMegabytes(const std::string &mode, int lines)
 {
@@ -277,8 +412,9 @@ double childPeakMegabytes(const std::string &mode, int lines)
     if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, const_cast<char *const *>(arguments),
                     environ) != 0 ||
         waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the %s child for %d lines failed\n", mode.c_str(), lines);
-        ++failedChildren;
+        std::fprintf(stderr, "bench_uninstaller: the %s child for %d lines failed\n", mode.c_str(),
+                     lines);
+        ++failedRuns;
         return 0;
     }
     return std::strtol(BrellinTest::readFile(peakFile).c_str(), nullptr, 10) / 1024.0;
@@ -292,14 +428,14 @@ double median(std::vector<double> values)
 
 void measurePeaks()
 {
-    for (int lines : lineCounts) {
+    for (int lines : plan->lineCounts) {
         // Only the cases the summary shows: those whose two sides were timed.
         if (!runSeconds.count(lines) || !plainTextSeconds.count(lines))
             continue;
         package->writeOutput(lines);
         std::vector<double> plain;
         std::vector<double> run;
-        for (int round = 0; round < memoryRuns; ++round) {
+        for (int round = 0; round < plan->memoryRuns; ++round) {
             plain.push_back(childPeakMegabytes(plainTextMode, lines));
             run.push_back(childPeakMegabytes(runMode, lines));
         }
@@ -312,7 +448,7 @@ void printSummary()
 {
     std::printf("\n%8s %12s %14s %8s %12s %10s %10s %8s\n", "lines", "run ms", "setPlainText ms",
                 "ratio", "us/line", "run MB", "plain MB", "MB ratio");
-    for (int lines : lineCounts) {
+    for (int lines : plan->lineCounts) {
         if (!runSeconds.count(lines) || !plainTextSeconds.count(lines))
             continue;
         const double run = runSeconds[lines];
@@ -354,6 +490,9 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     if (argc == 6 && std::string(argv[1]) == "--peak")
         return measurePeak(argv[2], std::atoi(argv[3]), argv[4], argv[5]);
+    const bool checkOnly = BrellinBench::takeCheckFlag(argc, argv);
+    if (checkOnly)
+        plan = &checkPlan;
 
     benchmark::Initialize(&argc, argv);
     auto folder = std::make_unique<Package>();
@@ -370,9 +509,14 @@ int main(int argc, char **argv)
     package = nullptr;
     folder.reset();
     benchmark::Shutdown();
-    if (failedChildren > 0) {
-        std::printf("%d memory runs failed: the memory figures do not hold\n", failedChildren);
+    if (failedRuns > 0) {
+        std::printf("%d runs failed their checks: the figures above do not hold\n", failedRuns);
         return 1;
     }
+    if (checkOnly)
+        std::printf("checked every run, timed and in a child: the pane held each line of the "
+                    "script's output when the run checked its Finish Up step, then read \"%s\" "
+                    "under the title \"Uninstall\"; setPlainText left the same lines\n",
+                    finishUpText);
     return 0;
 }
