@@ -5,6 +5,7 @@
 #include "Core/File/filetests.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Brellin::File {
@@ -32,15 +33,16 @@ bool makeDirectory(const std::string &directory, bool last)
     if (mkdir(directory.c_str(), 0777) != 0)
         return false;
     // The umask may not reduce the directory asked for; those above it keep what the umask
-    // leaves, as long as their owner can still write and go on into them.
+    // leaves, as long as their owner can still write and go on into them. Never through a
+    // link: whoever may write the folder can have swapped one in for the new directory.
     mode_t mode = 0777;
     if (!last) {
         struct stat info = {};
-        if (stat(directory.c_str(), &info) != 0)
+        if (lstat(directory.c_str(), &info) != 0)
             return true;
         mode = (info.st_mode & 07777) | S_IWUSR | S_IXUSR;
     }
-    chmod(directory.c_str(), mode);
+    fchmodat(AT_FDCWD, directory.c_str(), mode, AT_SYMLINK_NOFOLLOW);
     return true;
 }
 

@@ -111,16 +111,78 @@ void dumpLines(std::ostream &stream, File::RegularFile &file)
 // while the installation's log folder may be writable by others.
 enum class Links {
     Follow,    // a path the user named
-    FollowOwn, // only a symbolic link of root's or of this process's user
+    FollowOwn, // as Refuse, or one hop through a symbolic link of root's or of this user's
     Refuse,    // neither a symbolic link nor a second hard link
 };
 
-bool ownLink(const std::string &path)
+// A symbolic link as it was judged. Replacing or renaming it, even to put it back, gives
+// another inode or change time.
+struct LinkState
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    timespec changed = {};
+    std::string text;
+};
+
+// Empty when path is no symbolic link (or no longer one by the time its text is read).
+std::optional<LinkState> linkState(const std::string &path)
 {
     struct stat info = {};
-    if (lstat(path.c_str(), &info) != 0)
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return std::nullopt;
+    std::vector<char> text(static_cast<size_t>(info.st_size) + 2);
+    const ssize_t length = readlink(path.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<size_t>(length) >= text.size())
+        return std::nullopt;
+    return LinkState{info.st_dev, info.st_ino, info.st_uid, info.st_ctim,
+                     std::string(text.data(), static_cast<size_t>(length))};
+}
+
+// Whether path still holds the judged link, and descriptor is the file that it names.
+bool stillNamedBy(const std::string &path, const LinkState &judged, int descriptor)
+{
+    const std::optional<LinkState> now = linkState(path);
+    if (!now || now->device != judged.device || now->inode != judged.inode ||
+        now->owner != judged.owner || now->changed.tv_sec != judged.changed.tv_sec ||
+        now->changed.tv_nsec != judged.changed.tv_nsec || now->text != judged.text)
         return false;
-    return !S_ISLNK(info.st_mode) || info.st_uid == 0 || info.st_uid == geteuid();
+    struct stat opened = {};
+    struct stat named = {};
+    return fstat(descriptor, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// What the link's text names, read as the system reads it: from the link's folder.
+std::string linkTarget(const std::string &path, const std::string &text)
+{
+    if (text.front() == '/')
+        return text;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? text : path.substr(0, slash + 1) + text;
+}
+
+// Opens path the way links allows; file stays empty or closed when it may not be read.
+void openDumped(std::optional<File::RegularFile> &file, const std::string &path, Links links)
+{
+    if (links == Links::Follow) {
+        file.emplace(path, O_RDONLY);
+        return;
+    }
+    const std::optional<LinkState> link =
+        links == Links::FollowOwn ? linkState(path) : std::nullopt;
+    if (!link) {
+        file.emplace(path, O_RDONLY | O_NOFOLLOW);
+    } else if (link->owner == 0 || link->owner == geteuid()) {
+        // One hop: a link at the target is refused. What was opened must be what the
+        // judged link still names.
+        file.emplace(linkTarget(path, link->text), O_RDONLY | O_NOFOLLOW);
+        if (file->isOpen() && !stillNamedBy(path, *link, file->descriptor()))
+            file.reset();
+    }
+    if (file && file->linkCount() > 1)
+        file.reset();
 }
 
 void dumpFile(std::ostream &stream, const std::string &path, std::string heading, Links links)
@@ -128,9 +190,8 @@ void dumpFile(std::ostream &stream, const std::string &path, std::string heading
     if (!appendFilePermissions(stream, path, std::move(heading)))
         return;
     std::optional<File::RegularFile> file;
-    if (links != Links::FollowOwn || ownLink(path))
-        file.emplace(path, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0));
-    if (!file || !file->isOpen() || (links == Links::Refuse && file->linkCount() > 1)) {
+    openDumped(file, path, links);
+    if (!file || !file->isOpen()) {
         stream << "ERROR : Unable to open " << path << "\n\n";
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -41,6 +42,17 @@ void removeTree(const std::string &path)
     } else {
         unlink(path.c_str());
     }
+}
+
+// Ends this process by SIGALRM after seconds, whatever the caller did to the signal.
+void endAfter(unsigned seconds)
+{
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    signal(SIGALRM, SIG_DFL);
+    alarm(seconds);
 }
 
 } // namespace
@@ -123,6 +135,30 @@ int runAsNobody(const std::function<int()> &body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
 }
 
+RivalAsNobody::RivalAsNobody(unsigned seconds, const std::function<void()> &step)
+{
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid != 0)
+        return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(0);
+    endAfter(seconds);
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(255);
+    for (;;)
+        step();
+}
+
+RivalAsNobody::~RivalAsNobody()
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 std::string runInChild(const std::function<std::string()> &body)
 {
     int fds[2];
@@ -158,12 +194,7 @@ std::string runInChild(const std::function<std::string()> &body)
 std::string runInChildWithin(unsigned seconds, const std::function<std::string()> &body)
 {
     return runInChild([seconds, &body] {
-        sigset_t alarmOnly;
-        sigemptyset(&alarmOnly);
-        sigaddset(&alarmOnly, SIGALRM);
-        sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
-        signal(SIGALRM, SIG_DFL);
-        alarm(seconds);
+        endAfter(seconds);
         return body();
     });
 }

@@ -3,6 +3,8 @@
 // piece of a test as an unprivileged user (the tests run as root, which passes every
 // permission check).
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <ostream>
@@ -52,6 +54,21 @@ int fileMode(const std::string &path);
 // only use async-signal-safe work or plain library calls; gtest assertions in it do not
 // reach the parent.
 int runAsNobody(const std::function<int()> &body);
+
+// The other side of a race: runs step over and over in a forked child that has dropped to
+// user and group 65534, until the object goes. The child also ends with this process, and
+// after seconds at the latest.
+class RivalAsNobody
+{
+public:
+    RivalAsNobody(unsigned seconds, const std::function<void()> &step);
+    ~RivalAsNobody();
+    RivalAsNobody(const RivalAsNobody &) = delete;
+    RivalAsNobody &operator=(const RivalAsNobody &) = delete;
+
+private:
+    pid_t pid = -1;
+};
 
 // Runs body in a forked child (a fresh copy of this process's state, so process-wide
 // caches can be tested from their first call) and returns what body returned: an empty

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 using namespace Brellin::File;
 using BrellinTest::fileMode;
@@ -95,6 +98,71 @@ TEST(MakeDirs, MakesExactlyAPathFullOfShellCharacters)
     std::vector<std::string> names;
     ASSERT_TRUE(listDirectory(temp.path(), names, ""));
     EXPECT_TRUE(names.empty()) << names.front(); // only the new directory, no "pwned"
+}
+
+// Whoever may write the folder swaps the new directory with a link of theirs to one of
+// root's: the mode meant for the new directory never reaches the other.
+TEST(MakeDirs, NeverSetsTheModeThroughASwappedInLink)
+{
+    TempDir temp;
+    ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+    const std::string shared = temp.file("shared");
+    const std::string guarded = temp.file("guarded");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(guarded.c_str(), 0700), 0);
+    const std::string made = shared + "/made";
+    const std::string lure = shared + "/lure";
+    // Swaps a new directory as soon as it shows, then rests for a few of them.
+    const BrellinTest::RivalAsNobody swapper(120, [&made, &lure] {
+        if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, lure.c_str(), RENAME_EXCHANGE) == 0)
+            usleep(30000);
+    });
+    // The long way to the same folder widens the gap between making the directory and
+    // setting its mode, as a slow disk or a busy machine would.
+    std::string longWay = shared;
+    for (int step = 0; step < 1000; ++step)
+        longWay += "/.";
+
+    const int calls = 60;
+    const std::string outcome = BrellinTest::runInChildWithin(120, [&] {
+        ScopedUmask mask(022);
+        int reached = 0;
+        int madeOpen = 0;
+        int swapped = 0;
+        for (int call = 0; call < calls; ++call) {
+            // Once one name is gone the swapper has nothing to swap.
+            for (const std::string &name : {made, lure}) {
+                for (int tries = 0; tries < 1000 && rmdir(name.c_str()) != 0 &&
+                                    unlink(name.c_str()) != 0 && errno != ENOENT;
+                     ++tries) {
+                }
+            }
+            if (symlink(guarded.c_str(), lure.c_str()) != 0)
+                return std::string("no lure");
+            makeDirs(longWay + "/made");
+            if (fileMode(guarded) != 0700) {
+                ++reached;
+                chmod(guarded.c_str(), 0700);
+            }
+            struct stat info = {};
+            swapped += lstat(made.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+            madeOpen += fileMode(made) == 0777 || fileMode(lure) == 0777;
+        }
+        return std::to_string(reached) + " " + std::to_string(madeOpen) + " " +
+               std::to_string(swapped);
+    });
+    int reached = -1;
+    int madeOpen = -1;
+    int swapped = -1;
+    ASSERT_EQ(std::sscanf(outcome.c_str(), "%d %d %d", &reached, &madeOpen, &swapped), 3)
+        << outcome;
+    SCOPED_TRACE("of " + std::to_string(calls) + " calls, " + std::to_string(reached) +
+                 " changed the other directory, " + std::to_string(madeOpen) +
+                 " opened the new one to all, " + std::to_string(swapped) + " were swapped");
+    EXPECT_EQ(reached, 0);
+    EXPECT_GT(madeOpen, 0);
+    EXPECT_GT(swapped, 0) << "the swapper never got its link in";
 }
 
 class ListDirectory : public testing::Test

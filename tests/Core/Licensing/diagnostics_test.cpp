@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,18 @@ protected:
         EXPECT_EQ(writeDiagnostics(reportPath()), ResultOk);
         return readFile(reportPath());
     }
+    // The same, written by an ordinary user into a folder of its own.
+    std::string reportAsNobody()
+    {
+        const std::string folder = sim.path("/out");
+        mkdir(folder.c_str(), 0777);
+        chmod(folder.c_str(), 0777);
+        const std::string path = folder + "/report.log";
+        EXPECT_EQ(BrellinTest::runAsNobody(
+                      [&path] { return writeDiagnostics(path) == ResultOk ? 0 : 1; }),
+                  0);
+        return readFile(path);
+    }
 
     SimInstallation sim{SimInstallation::Running};
     ScopedEnv noLicenseFile{"BRELLIN_LICENSE_FILE"};
@@ -199,14 +212,7 @@ TEST_F(Diagnostics, EmptyLogHasNoContentLines)
 TEST_F(Diagnostics, UnreadableLogIsNamedButNotCopied)
 {
     chmod(serverLog().c_str(), 0600);
-    const std::string folder = sim.path("/out");
-    mkdir(folder.c_str(), 0777);
-    chmod(folder.c_str(), 0777);
-    const std::string path = folder + "/report.log";
-    const int written =
-        BrellinTest::runAsNobody([&path] { return writeDiagnostics(path) == ResultOk ? 0 : 1; });
-    EXPECT_EQ(written, 0);
-    const std::string text = readFile(path);
+    const std::string text = reportAsNobody();
     EXPECT_TRUE(contains(text, "Current user [nobody] permissions  : Read[NO] Write[NO]\n\n"
                                "ERROR : Unable to open " +
                                    serverLog() + "\n\n" + std::string(69, '=') + "\n"))
@@ -433,10 +439,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A link in the installation's log folder to a file that only root may read. The report
-// is made as root and meant to be sent away, so what it copies must be ours to send.
+// A link in the installation's log folder to a file that only the reporting user may read.
+// The report is meant to be sent away, so what it copies must be ours to send.
 enum class LinkAt { StatusLog, ServerLog, ServerLogVariable };
-enum class LinkKind { Symbolic, Hard };
+enum class LinkKind {
+    Symbolic,
+    Hard,
+    SymbolicToALink, // to another user's symbolic link to the file
+};
+
+constexpr uid_t root = 0;
+constexpr uid_t nobody = 65534;
 
 struct PlantedLinkCase
 {
@@ -445,6 +458,7 @@ struct PlantedLinkCase
     LinkKind kind;
     uid_t owner;
     bool followed;
+    uid_t reporter = root;
 };
 
 void PrintTo(const PlantedLinkCase &linkCase, std::ostream *stream)
@@ -477,19 +491,30 @@ TEST_P(PlantedLinkDump, IsCopiedOnlyWhenOurs)
 {
     const std::string target = sim.path("/secret");
     writeFile(target, secret + "\n", 0600);
+    ASSERT_EQ(chown(target.c_str(), GetParam().reporter, GetParam().reporter), 0);
     const std::string path = linkPath();
     std::remove(path.c_str());
-    if (GetParam().kind == LinkKind::Hard) {
+    switch (GetParam().kind) {
+    case LinkKind::Hard:
         ASSERT_EQ(link(target.c_str(), path.c_str()), 0);
-    } else {
+        break;
+    case LinkKind::Symbolic:
         ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        break;
+    case LinkKind::SymbolicToALink:
+        ASSERT_EQ(symlink(target.c_str(), sim.path("/relay").c_str()), 0);
+        ASSERT_EQ(lchown(sim.path("/relay").c_str(), nobody, nobody), 0);
+        ASSERT_EQ(symlink(sim.path("/relay").c_str(), path.c_str()), 0);
+        break;
+    }
+    if (GetParam().kind != LinkKind::Hard) {
         ASSERT_EQ(lchown(path.c_str(), GetParam().owner, GetParam().owner), 0);
     }
 
     // As in a diagnostics run: the status log first, then the report.
     const ResultCode status = writeServerStatusLog();
     EXPECT_EQ(status, GetParam().at == LinkAt::StatusLog ? ResultServerCommandFailed : ResultOk);
-    const std::string text = report();
+    const std::string text = GetParam().reporter == root ? report() : reportAsNobody();
     EXPECT_EQ(readFile(target), secret + "\n") << "the link's target was written";
     EXPECT_EQ(BrellinTest::fileMode(target), 0600);
 
@@ -507,23 +532,112 @@ TEST_P(PlantedLinkDump, IsCopiedOnlyWhenOurs)
     }
 }
 
-constexpr uid_t root = 0;
-constexpr uid_t nobody = 65534;
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedLinkDump,
-    ::testing::Values(PlantedLinkCase{"status_log_link_of_another_user", LinkAt::StatusLog,
-                                      LinkKind::Symbolic, nobody, false},
-                      PlantedLinkCase{"status_log_link_of_root", LinkAt::StatusLog,
-                                      LinkKind::Symbolic, root, false},
-                      PlantedLinkCase{"status_log_hard_link", LinkAt::StatusLog, LinkKind::Hard,
-                                      root, false},
-                      PlantedLinkCase{"server_log_link_of_another_user", LinkAt::ServerLog,
-                                      LinkKind::Symbolic, nobody, false},
-                      PlantedLinkCase{"server_log_link_of_root", LinkAt::ServerLog,
-                                      LinkKind::Symbolic, root, true},
-                      PlantedLinkCase{"variable_naming_a_link_of_another_user",
-                                      LinkAt::ServerLogVariable, LinkKind::Symbolic, nobody, true}),
+    ::testing::Values(
+        PlantedLinkCase{"status_log_link_of_another_user", LinkAt::StatusLog, LinkKind::Symbolic,
+                        nobody, false},
+        PlantedLinkCase{"status_log_link_of_root", LinkAt::StatusLog, LinkKind::Symbolic, root,
+                        false},
+        PlantedLinkCase{"status_log_hard_link", LinkAt::StatusLog, LinkKind::Hard, root, false},
+        PlantedLinkCase{"server_log_link_of_another_user", LinkAt::ServerLog, LinkKind::Symbolic,
+                        nobody, false},
+        PlantedLinkCase{"server_log_link_of_root", LinkAt::ServerLog, LinkKind::Symbolic, root,
+                        true},
+        PlantedLinkCase{"server_log_hard_link", LinkAt::ServerLog, LinkKind::Hard, root, false},
+        PlantedLinkCase{"server_log_link_of_root_to_another_users_link", LinkAt::ServerLog,
+                        LinkKind::SymbolicToALink, root, false},
+        PlantedLinkCase{"server_log_link_of_the_reporting_user", LinkAt::ServerLog,
+                        LinkKind::Symbolic, nobody, true, nobody},
+        PlantedLinkCase{"variable_naming_a_link_of_another_user", LinkAt::ServerLogVariable,
+                        LinkKind::Symbolic, nobody, true}),
     [](const ::testing::TestParamInfo<PlantedLinkCase> &info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+// Someone who may write the log folder swaps the server log with a link of theirs to a
+// file that only root may read, over and over, while root writes reports: a report copies
+// the log or refuses it, never the file behind the link.
+enum class LogIs { AFile, RootsLink };
+
+struct SwappedLogCase
+{
+    const char *name;
+    LogIs log;
+};
+
+void PrintTo(const SwappedLogCase &swappedCase, std::ostream *stream)
+{
+    *stream << swappedCase.name;
+}
+
+class SwappedServerLog : public Diagnostics, public ::testing::WithParamInterface<SwappedLogCase>
+{
+};
+
+TEST_P(SwappedServerLog, NeverCopiesTheSwappedInLinksTarget)
+{
+    const std::string secret = "root's own words, never to be sent";
+    writeFile(sim.path("/secret"), secret + "\n", 0600);
+    const std::string folder = appSupportDir() + "log";
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    const std::string lure = folder + "/lure";
+    ASSERT_EQ(symlink(sim.path("/secret").c_str(), lure.c_str()), 0);
+    ASSERT_EQ(lchown(lure.c_str(), nobody, nobody), 0);
+    const std::string logLine = "the server's own log line";
+    if (GetParam().log == LogIs::RootsLink) {
+        writeFile(sim.path("/elsewhere.log"), logLine + "\n", 0644);
+        ASSERT_EQ(std::remove(serverLog().c_str()), 0);
+        ASSERT_EQ(symlink(sim.path("/elsewhere.log").c_str(), serverLog().c_str()), 0);
+    } else {
+        writeFile(serverLog(), logLine + "\n", 0644);
+    }
+    // Reports refuse at once without rights: more of them in the time.
+    BrellinTest::ScriptedAgent agent(BrellinTest::ScriptedAgent::Deny);
+
+    const std::string log = serverLog();
+    // Bursts of swaps, each leaving the log in its place for a rest: a link that is being
+    // swapped about is refused, so only a rest lets a report copy it.
+    const BrellinTest::RivalAsNobody swapper(120, [&log, &lure] {
+        for (int swap = 0; swap < 200; ++swap)
+            renameat2(AT_FDCWD, log.c_str(), AT_FDCWD, lure.c_str(), RENAME_EXCHANGE);
+        usleep(1000);
+    });
+    const int reports = 300;
+    const std::string path = reportPath();
+    const std::string outcome = BrellinTest::runInChildWithin(120, [&] {
+        int leaked = 0;
+        int copied = 0;
+        int refused = 0;
+        for (int made = 0; made < reports; ++made) {
+            if (writeDiagnostics(path) != ResultOk)
+                return std::string("a report failed");
+            const std::string text = readFile(path);
+            leaked += contains(text, secret);
+            copied += contains(text, "\n==> " + logLine + "\n");
+            refused += contains(text, "\nERROR : Unable to open " + log + "\n");
+        }
+        return std::to_string(leaked) + " " + std::to_string(copied) + " " +
+               std::to_string(refused);
+    });
+    int leaked = -1;
+    int copied = -1;
+    int refused = -1;
+    ASSERT_EQ(std::sscanf(outcome.c_str(), "%d %d %d", &leaked, &copied, &refused), 3) << outcome;
+    SCOPED_TRACE("of " + std::to_string(reports) + " reports, " + std::to_string(leaked) +
+                 " held the file, " + std::to_string(copied) + " copied the log, " +
+                 std::to_string(refused) + " refused it");
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(copied, 0);
+    EXPECT_GT(refused, 0) << "the swapper never got its link in";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwappedServerLog,
+    ::testing::Values(SwappedLogCase{"server_log_is_a_file", LogIs::AFile},
+                      SwappedLogCase{"server_log_is_roots_link", LogIs::RootsLink}),
+    [](const ::testing::TestParamInfo<SwappedLogCase> &info) { return info.param.name; });
 
 } // namespace
