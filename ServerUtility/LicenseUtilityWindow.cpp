@@ -7,7 +7,7 @@
 #include "Core/Licensing/servercontrol.h"
 #include "Core/Licensing/serverpaths.h"
 #include "ServerUtility/BrErrorMsg.h"
-#include "ServerUtility/DiagnosticsHold.h"
+#include "ServerUtility/TaskHold.h"
 #include "ServerUtility/helppages.h"
 #include "ServerUtility/latin1text.h"
 
@@ -357,7 +357,7 @@ void LicenseUtilityWindow::taskFinished()
         clock->start();
     if (taskThread.task == BrTaskThread::TaskDiagnostics) {
         // The base has shown the outcome; a close asked for during the run follows now.
-        if (auto *hold = findChild<DiagnosticsHold *>())
+        if (auto *hold = findChild<TaskHold *>())
             hold->release();
         return;
     }
