@@ -7,7 +7,7 @@
 #include "Core/Licensing/servercontrol.h"
 #include "Core/Licensing/serverpaths.h"
 #include "ServerUtility/BrErrorMsg.h"
-#include "ServerUtility/DiagnosticsHold.h"
+#include "ServerUtility/TaskHold.h"
 #include "ServerUtility/helppages.h"
 #include "ServerUtility/latin1text.h"
 
@@ -305,6 +305,9 @@ void LicenseUtilityWindow::beginServerTask(QPushButton *nextDefault, const std::
     if (auto *clock = findChild<QTimer *>(tr("statusClock")))
         clock->stop();
     refreshServerControls(true);
+    // Nor may Escape or a quit end the window before the task and its outcome. The new
+    // default button is disabled with the others, so Return presses nothing.
+    TaskHold::of(*this).hold(TaskHold::KeepDefault);
 }
 
 void LicenseUtilityWindow::startServer()
@@ -355,14 +358,12 @@ void LicenseUtilityWindow::taskFinished()
     // Also after the diagnostics task, whose starter stopped the clock.
     if (auto *clock = findChild<QTimer *>(tr("statusClock")))
         clock->start();
-    if (taskThread.task == BrTaskThread::TaskDiagnostics) {
-        // The base has shown the outcome; a close asked for during the run follows now.
-        if (auto *hold = findChild<DiagnosticsHold *>())
-            hold->release();
-        return;
-    }
-    if (taskThread.result != ResultOk)
+    // The base has shown a diagnostics run's outcome.
+    if (taskThread.task != BrTaskThread::TaskDiagnostics && taskThread.result != ResultOk)
         reportServerTaskError(taskThread.result);
+    // The outcome has been shown; a close asked for during the task follows now.
+    if (auto *hold = findChild<TaskHold *>())
+        hold->release();
 }
 
 void LicenseUtilityWindow::reportServerTaskError(int code)

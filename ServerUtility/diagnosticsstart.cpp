@@ -1,7 +1,7 @@
 #include "ServerUtility/diagnosticsstart.h"
 
-#include "ServerUtility/DiagnosticsHold.h"
 #include "ServerUtility/LicenseUtilityWindow.h"
+#include "ServerUtility/TaskHold.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -16,8 +16,8 @@ bool startDiagnosticsRun(LicenseUtilityWindow &window)
         clock->stop();
     window.refreshServerControls(true);
     // Nor may a stray key or a quit end the window before the report and its outcome.
-    DiagnosticsHold &hold = DiagnosticsHold::of(window);
-    hold.hold();
+    TaskHold &hold = TaskHold::of(window);
+    hold.hold(TaskHold::TakeDefault);
 
     bool started = false;
     QMetaObject::invokeMethod(&window, "generateDiagnosticLog", Qt::DirectConnection,

@@ -5,7 +5,6 @@
 #include "tests/support/siminstallation.h"
 #include "tests/support/testenvironment.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -157,7 +156,9 @@ TEST_F(StartUpTest, HostNameIsShownByteForByte)
         << labels.join(", ").toStdString();
 }
 
-TEST_F(StartUpTest, QuitDuringAStartWaitsForTheTask)
+// A quit during a task waits for its outcome (taskhold_test); the window's destructor,
+// the end of main, still waits for a task that runs.
+TEST_F(StartUpTest, DestroyedDuringAStartWaitsForTheTask)
 {
     SimInstallation sim(SimInstallation::Stopped);
     ScriptedAgent agent(ScriptedAgent::Authenticate, true);
@@ -165,11 +166,7 @@ TEST_F(StartUpTest, QuitDuringAStartWaitsForTheTask)
     auto window = makeWindow();
     sim.clearCalls();
 
-    QTimer::singleShot(0, window.get(), [&window] {
-        window->button("startServer")->click();
-        window->quitButton()->click();
-    });
-    EXPECT_EQ(QApplication::exec(), 0);
+    window->button("startServer")->click();
     window.reset();
 
     // The destructor returned only after the task's last status query.

@@ -18,14 +18,15 @@ void wrapStandIn(const std::string &standIn, const std::string &script)
     writeFile(standIn, wrapper, 0755);
 }
 
-StandInGate::StandInGate(std::string standIn) : path(std::move(standIn))
+StandInGate::StandInGate(std::string standIn, const std::string &after) : path(std::move(standIn))
 {
     wrapStandIn(path, ": >\"$0.reached\"\n"
                       "i=0\n"
                       "while [ ! -e \"$0.open\" ] && [ $i -lt 3000 ]; do\n"
                       "    sleep 0.02\n"
                       "    i=$((i + 1))\n"
-                      "done");
+                      "done\n" +
+                          after);
 }
 
 StandInGate::~StandInGate()

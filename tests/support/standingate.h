@@ -11,13 +11,13 @@ namespace BrellinTest {
 // then hands over to the stand-in ("$0.real").
 void wrapStandIn(const std::string &standIn, const std::string &script);
 
-// Holds every run of a stand-in at its start until the test opens the gate. A held run
-// gives up waiting after a minute, and the gate opens when it goes, so no stand-in is
-// left waiting.
+// Holds every run of a stand-in at its start until the test opens the gate, then runs
+// `after`, if given, before the stand-in. A held run gives up waiting after a minute, and
+// the gate opens when it goes, so no stand-in is left waiting.
 class StandInGate
 {
 public:
-    explicit StandInGate(std::string standIn);
+    explicit StandInGate(std::string standIn, const std::string &after = {});
     ~StandInGate();
     StandInGate(const StandInGate &) = delete;
     StandInGate &operator=(const StandInGate &) = delete;

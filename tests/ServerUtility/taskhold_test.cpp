@@ -1,6 +1,7 @@
-// A stray key, a Quit or a close while a diagnostics run holds the window, under the
-// application's event loop as the launcher runs it: the run goes on to its end and shows
-// its outcome with the window still up, and only a Quit or a close ends the program then.
+// A stray key, a Quit or a close while a diagnostics run or a server task holds the
+// window, under the application's event loop as the programs run it: the task goes on to
+// its end and shows its outcome with the window still up, and only a Quit or a close ends
+// the program then.
 
 #include "tests/ServerUtility/windowprobe.h"
 
@@ -46,12 +47,13 @@ QPushButton *defaultButton(const QWidget &window)
     return nullptr;
 }
 
-class DiagnosticsHoldTest : public GuiTest
+// The window on a simulated installation, with rights held and its dialogs watched.
+class HeldWindowTest : public GuiTest
 {
 protected:
-    TempDir home;
-    ScopedEnv homeVariable{"HOME", home.path()};
-    SimInstallation sim{SimInstallation::Running};
+    explicit HeldWindowTest(SimInstallation::State state) : sim(state) {}
+
+    SimInstallation sim;
     ScriptedAgent agent{ScriptedAgent::Authenticate, true};
     ModalWatcher watcher;
     std::unique_ptr<WindowProbe> window = makeWindow();
@@ -61,32 +63,61 @@ protected:
         window.reset();
         GuiTest::TearDown();
     }
+};
+
+class DiagnosticsHoldTest : public HeldWindowTest
+{
+protected:
+    DiagnosticsHoldTest() : HeldWindowTest(SimInstallation::Running) {}
+
+    TempDir home;
+    ScopedEnv homeVariable{"HOME", home.path()};
 
     std::string destination() const { return home.file("report.log"); }
     std::string report() const { return BrellinTest::readFile(destination()); }
     void expectSaveDialog() { watcher.expectSaveDialog(QFile::decodeName(destination().c_str())); }
-
-    // Runs the application's event loop, as the launcher does, with the scenario started
-    // from it; the loop's result, stillOpen when the window was still up at the
-    // scenario's end, or -1 when a watchdog had to end it.
-    int runEventLoop(const std::function<void()> &scenario)
-    {
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-        watchdog.start(3 * waitMs);
-        QTimer::singleShot(0, window.get(), [this, &scenario] {
-            scenario();
-            // A window closed has quit the program, or is about to.
-            if (window->isVisible())
-                QCoreApplication::exit(stillOpen);
-        });
-        return QApplication::exec();
-    }
 };
 
+// Runs the application's event loop, as the programs do, with the scenario started from
+// it; the loop's result, stillOpen when the window was still up at the scenario's end, or
+// -1 when a watchdog had to end it.
+int runEventLoop(QWidget &window, const std::function<void()> &scenario)
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    watchdog.start(3 * waitMs);
+    QTimer::singleShot(0, &window, [&window, &scenario] {
+        scenario();
+        // A window closed has quit the program, or is about to.
+        if (window.isVisible())
+            QCoreApplication::exit(stillOpen);
+    });
+    return QApplication::exec();
+}
+
 enum class Stage { Collating, Reporting };
-enum class Act { ReturnTwiceOnNotice, Escape, Quit, Close };
+enum class Act { ReturnTwiceOnNotice, Return, Escape, Quit, Close };
+
+void act(WindowProbe &window, Act what)
+{
+    switch (what) {
+    case Act::ReturnTwiceOnNotice:
+        break; // pressed on the notice
+    case Act::Return:
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        break;
+    case Act::Escape:
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        break;
+    case Act::Quit:
+        QTest::mouseClick(window.quitButton(), Qt::LeftButton);
+        break;
+    case Act::Close:
+        window.close();
+        break;
+    }
+}
 
 struct HoldCase
 {
@@ -102,23 +133,6 @@ void PrintTo(const HoldCase &row, std::ostream *out)
 
 class StrayInputTest : public DiagnosticsHoldTest, public testing::WithParamInterface<HoldCase>
 {
-protected:
-    void act(Act what)
-    {
-        switch (what) {
-        case Act::ReturnTwiceOnNotice:
-            break; // pressed on the notice
-        case Act::Escape:
-            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
-            break;
-        case Act::Quit:
-            QTest::mouseClick(window->quitButton(), Qt::LeftButton);
-            break;
-        case Act::Close:
-            window->close();
-            break;
-        }
-    }
 };
 
 TEST_P(StrayInputTest, RunEndsAndShowsItsOutcomeFirst)
@@ -150,10 +164,10 @@ TEST_P(StrayInputTest, RunEndsAndShowsItsOutcomeFirst)
     });
     watcher.expectMessageBox(QMessageBox::Ok);
 
-    const int result = runEventLoop([&] {
+    const int result = runEventLoop(*window, [&] {
         ASSERT_TRUE(startDiagnosticsRun(*window));
         ASSERT_TRUE(QTest::qWaitFor([&stage] { return stage.reached(); }, waitMs));
-        act(row.act);
+        act(*window, row.act);
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->label("progLabel")->isVisible());
         EXPECT_EQ(window->progressText(), stageText);
@@ -227,6 +241,119 @@ TEST_F(DiagnosticsHoldTest, DefaultButtonComesBackAfterTheRun)
     EXPECT_EQ(watcher.seen().size(), 4u);
     EXPECT_EQ(watcher.unexpected(), 0);
 }
+
+enum class Task { Start, Stop, Reread };
+
+// What a server task needs of the test: its button, the button it makes the default, the
+// stand-in it is held at, and how that stand-in fails it.
+struct TaskTraits
+{
+    const char *button;
+    const char *nextDefault;
+    bool atLmutil; // else at launchctl
+    const char *failure;
+};
+
+TaskTraits traitsOf(Task task)
+{
+    switch (task) {
+    case Task::Start:
+        return {"startServer", "stopServer", false, "[ \"$1\" = load ] && exit 0"};
+    case Task::Stop:
+        return {"stopServer", "startServer", false, "[ \"$1\" = unload ] && exit 0"};
+    case Task::Reread:
+        break;
+    }
+    return {"reread", "reread", true, "[ \"$1\" = lmreread ] && exit 1"};
+}
+
+struct ServerHoldCase
+{
+    const char *name;
+    Task task;
+    bool fails;
+    Act act;
+};
+
+void PrintTo(const ServerHoldCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ServerTaskHoldTest : public HeldWindowTest, public testing::WithParamInterface<ServerHoldCase>
+{
+protected:
+    ServerTaskHoldTest()
+        : HeldWindowTest(GetParam().task == Task::Start ? SimInstallation::Stopped
+                                                        : SimInstallation::Running)
+    {
+    }
+};
+
+TEST_P(ServerTaskHoldTest, TaskEndsAndShowsItsOutcomeFirst)
+{
+    const ServerHoldCase &row = GetParam();
+    const TaskTraits task = traitsOf(row.task);
+    // Built after the window, whose first status query would wait at the gate.
+    StandInGate gate(task.atLmutil ? sim.serverDir() + "/lmutil" : sim.root() + "/bin/launchctl",
+                     row.fails ? task.failure : "");
+    const bool closes = row.act == Act::Quit || row.act == Act::Close;
+    bool windowUpAfterDialog = false;
+    if (row.fails) {
+        watcher.expect([&](QWidget *dialog) {
+            // The error dialog's own Escape is not held.
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "Escape left the error dialog open";
+                qobject_cast<QDialog *>(dialog)->reject();
+            }
+            windowUpAfterDialog = window->isVisible();
+        });
+    }
+
+    const int result = runEventLoop(*window, [&] {
+        QTest::mouseClick(window->button(task.button), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&gate] { return gate.reached(); }, waitMs));
+        act(*window, row.act);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->label("progLabel")->isVisible());
+        EXPECT_EQ(defaultButton(*window), window->button(task.nextDefault));
+        gate.open();
+        ASSERT_TRUE(window->waitForTasks(1, waitMs));
+        EXPECT_EQ(window->isVisible(), !closes);
+        if (window->isVisible()) {
+            EXPECT_EQ(defaultButton(*window), window->button(task.nextDefault));
+            // Released: Escape dismisses the window again, and so ends the program.
+            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+            EXPECT_FALSE(window->isVisible());
+        }
+    });
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(window->taskThread.result, row.fails ? ResultServerCommandFailed : ResultOk);
+    EXPECT_EQ(watcher.unexpected(), 0);
+    if (!row.fails) {
+        EXPECT_TRUE(watcher.seen().empty());
+        return;
+    }
+    ASSERT_EQ(watcher.seen().size(), 1u);
+    EXPECT_EQ(watcher.seen()[0].kind, "BrErrorMsg");
+    EXPECT_TRUE(watcher.seen()[0].mainWindowVisible);
+    EXPECT_TRUE(windowUpAfterDialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DuringTheTask, ServerTaskHoldTest,
+    testing::Values(ServerHoldCase{"EscapeWhileAStartFails", Task::Start, true, Act::Escape},
+                    ServerHoldCase{"CloseWhileAStartFails", Task::Start, true, Act::Close},
+                    ServerHoldCase{"QuitWhileAStartFails", Task::Start, true, Act::Quit},
+                    ServerHoldCase{"ReturnWhileStarting", Task::Start, false, Act::Return},
+                    ServerHoldCase{"QuitWhileStopping", Task::Stop, false, Act::Quit},
+                    ServerHoldCase{"EscapeWhileRereading", Task::Reread, false, Act::Escape},
+                    ServerHoldCase{"CloseWhileARereadFails", Task::Reread, true, Act::Close}),
+    [](const testing::TestParamInfo<ServerHoldCase> &info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace
 } // namespace ServerUtilityTest

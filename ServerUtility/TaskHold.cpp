@@ -1,4 +1,4 @@
-#include "ServerUtility/DiagnosticsHold.h"
+#include "ServerUtility/TaskHold.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -18,31 +18,31 @@ QPushButton *defaultButtonOf(QDialog &window)
 
 } // namespace
 
-DiagnosticsHold &DiagnosticsHold::of(QDialog &window)
+TaskHold &TaskHold::of(QDialog &window)
 {
-    if (auto *existing = window.findChild<DiagnosticsHold *>())
+    if (auto *existing = window.findChild<TaskHold *>())
         return *existing;
-    return *new DiagnosticsHold(window);
+    return *new TaskHold(window);
 }
 
-DiagnosticsHold::DiagnosticsHold(QDialog &window) : QObject(&window), window(window)
+TaskHold::TaskHold(QDialog &window) : QObject(&window), window(window)
 {
-    setObjectName("diagnosticsHold");
+    setObjectName("taskHold");
     window.installEventFilter(this);
 }
 
-void DiagnosticsHold::hold()
+void TaskHold::hold(DefaultButton defaultButton)
 {
     if (held)
         return;
     held = true;
     closeAsked = false;
-    heldDefault = defaultButtonOf(window);
+    heldDefault = defaultButton == TakeDefault ? defaultButtonOf(window) : nullptr;
     if (heldDefault)
         heldDefault->setDefault(false);
 }
 
-void DiagnosticsHold::release()
+void TaskHold::release()
 {
     if (!held)
         return;
@@ -56,7 +56,7 @@ void DiagnosticsHold::release()
     }
 }
 
-bool DiagnosticsHold::eventFilter(QObject *watched, QEvent *event)
+bool TaskHold::eventFilter(QObject *watched, QEvent *event)
 {
     if (!held || watched != &window)
         return false;
