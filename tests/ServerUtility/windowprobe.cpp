@@ -1,6 +1,5 @@
 #include "tests/ServerUtility/windowprobe.h"
 
-#include "Platform/executablepath.h"
 #include "tests/support/standingate.h"
 #include "tests/support/testenvironment.h"
 
@@ -105,16 +104,6 @@ void GuiTest::TearDown()
 void wrapLaunchctl(const std::string &root, const std::string &script)
 {
     BrellinTest::wrapStandIn(root + "/bin/launchctl", script);
-}
-
-HelperFolder::HelperFolder(const std::string &folder)
-{
-    Platform::overrideExecutablePath(folder + "/BrellinServerUtility");
-}
-
-HelperFolder::~HelperFolder()
-{
-    Platform::overrideExecutablePath(std::string());
 }
 
 QString fromBytes(const std::string &bytes)

@@ -6,6 +6,7 @@
 #include "ServerUtility/LicenseUtilityWindow.h"
 
 #include "tests/ServerUtility/modalwatcher.h"
+#include "tests/support/testenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -67,14 +68,7 @@ protected:
 void wrapLaunchctl(const std::string &root, const std::string &script);
 
 // Makes Trenvask's lookup answer folder/Trenvask for the scope.
-class HelperFolder
-{
-public:
-    explicit HelperFolder(const std::string &folder);
-    ~HelperFolder();
-    HelperFolder(const HelperFolder &) = delete;
-    HelperFolder &operator=(const HelperFolder &) = delete;
-};
+using HelperFolder = BrellinTest::ExecutableFolder;
 
 QString fromBytes(const std::string &bytes);
 

@@ -1,7 +1,5 @@
 #include "tests/Uninstaller/wizardprobe.h"
 
-#include "Platform/executablepath.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -218,16 +216,6 @@ PageState scriptFailed(const QString &output, const QString &ending)
 }
 
 } // namespace Page
-
-ExecutableFolder::ExecutableFolder(const std::string &folder)
-{
-    Platform::overrideExecutablePath(folder + "/BKSUninstaller");
-}
-
-ExecutableFolder::~ExecutableFolder()
-{
-    Platform::overrideExecutablePath(std::string());
-}
 
 WorkingDirectory::WorkingDirectory(const std::string &path)
 {

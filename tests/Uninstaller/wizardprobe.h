@@ -76,15 +76,7 @@ PageState removalFailed();
 PageState scriptFailed(const QString &output, const QString &ending);
 } // namespace Page
 
-// Points the executable's location, and so the helper's, at another folder for a scope.
-class ExecutableFolder
-{
-public:
-    explicit ExecutableFolder(const std::string &folder);
-    ~ExecutableFolder();
-    ExecutableFolder(const ExecutableFolder &) = delete;
-    ExecutableFolder &operator=(const ExecutableFolder &) = delete;
-};
+using BrellinTest::ExecutableFolder;
 
 // The working directory is the given folder while this lives.
 class WorkingDirectory

@@ -1,5 +1,7 @@
 #include "tests/support/testenvironment.h"
 
+#include "Platform/executablepath.h"
+
 #include <dirent.h>
 #include <grp.h>
 #include <sys/prctl.h>
@@ -157,6 +159,16 @@ RivalAsNobody::~RivalAsNobody()
         return;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+ExecutableFolder::ExecutableFolder(const std::string &folder)
+{
+    Platform::overrideExecutablePath(folder + "/program");
+}
+
+ExecutableFolder::~ExecutableFolder()
+{
+    Platform::overrideExecutablePath(std::string());
 }
 
 std::string runInChild(const std::function<std::string()> &body)

@@ -49,6 +49,17 @@ std::string readFile(const std::string &path);
 // The file's permission bits, or -1.
 int fileMode(const std::string &path);
 
+// Points the running executable's location, and so the helper tool's lookup, at a
+// program in folder for the scope.
+class ExecutableFolder
+{
+public:
+    explicit ExecutableFolder(const std::string &folder);
+    ~ExecutableFolder();
+    ExecutableFolder(const ExecutableFolder &) = delete;
+    ExecutableFolder &operator=(const ExecutableFolder &) = delete;
+};
+
 // Runs body in a forked child that has dropped to user and group 65534 and returns the
 // child's exit code (body's result as the code, 255 when the drop failed). body must
 // only use async-signal-safe work or plain library calls; gtest assertions in it do not
