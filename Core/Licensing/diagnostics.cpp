@@ -157,10 +157,7 @@ bool stillNamedBy(const std::string &path, const LinkState &judged, int descript
 // What the link's text names, read as the system reads it: from the link's folder.
 std::string linkTarget(const std::string &path, const std::string &text)
 {
-    if (text.front() == '/')
-        return text;
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? text : path.substr(0, slash + 1) + text;
+    return text.front() == '/' ? text : dirName(path) + "/" + text;
 }
 
 // Opens path the way links allows; file stays empty or closed when it may not be read.

@@ -13,13 +13,13 @@
 #include "Core/Base/settings.h"
 #include "Core/Base/stringtools.h"
 #include "Core/Licensing/adminrights.h"
+#include "Platform/childprocess.h"
 
 #include "bench/support/checkmode.h"
 #include "bench/support/waitstatus.h"
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,13 +77,7 @@ Outcome bareRun(const std::vector<std::string> &arguments)
             outcome.output.append(buffer, size_t(length));
     }
     close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            status = -1;
-            break;
-        }
-    }
+    const int status = Platform::waitForChild(pid);
     if (!BrellinBench::endedWell(status))
         outcome.wrong = arguments[0] + " " + BrellinBench::howItEnded(status);
     return outcome;

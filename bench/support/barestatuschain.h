@@ -5,10 +5,10 @@
 // query add it to their bare side.
 
 #include "Platform/childprocess.h"
+#include "bench/support/waitstatus.h"
 #include "Platform/systemroot.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,8 +34,7 @@ inline bool runBareStatusChain()
     while ((length = read(fds[0], buffer, sizeof buffer)) > 0 || (length < 0 && errno == EINTR)) {
     }
     close(fds[0]);
-    const int status = Platform::waitForChild(pid);
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return endedWell(Platform::waitForChild(pid));
 }
 
 } // namespace BrellinBench

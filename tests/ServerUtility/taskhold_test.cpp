@@ -9,6 +9,7 @@
 #include "tests/support/scriptedagent.h"
 #include "tests/support/siminstallation.h"
 #include "tests/support/standingate.h"
+#include "tests/support/eventloop.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -16,10 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,14 +26,14 @@
 namespace ServerUtilityTest {
 namespace {
 
+using BrellinTest::runEventLoop;
 using BrellinTest::ScopedEnv;
 using BrellinTest::ScriptedAgent;
 using BrellinTest::SimInstallation;
 using BrellinTest::StandInGate;
+using BrellinTest::stillOpen;
 using BrellinTest::TempDir;
 
-// The event loop's result when the scenario ended with the window still up.
-constexpr int stillOpen = 42;
 constexpr int waitMs = 30000;
 
 // The window's one default button, or null.
@@ -77,24 +76,6 @@ protected:
     std::string report() const { return BrellinTest::readFile(destination()); }
     void expectSaveDialog() { watcher.expectSaveDialog(QFile::decodeName(destination().c_str())); }
 };
-
-// Runs the application's event loop, as the programs do, with the scenario started from
-// it; the loop's result, stillOpen when the window was still up at the scenario's end, or
-// -1 when a watchdog had to end it.
-int runEventLoop(QWidget &window, const std::function<void()> &scenario)
-{
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    watchdog.start(3 * waitMs);
-    QTimer::singleShot(0, &window, [&window, &scenario] {
-        scenario();
-        // A window closed has quit the program, or is about to.
-        if (window.isVisible())
-            QCoreApplication::exit(stillOpen);
-    });
-    return QApplication::exec();
-}
 
 enum class Stage { Collating, Reporting };
 enum class Act { ReturnTwiceOnNotice, Return, Escape, Quit, Close };

@@ -4,6 +4,7 @@
 
 #include "tests/Uninstaller/wizardprobe.h"
 
+#include "tests/support/eventloop.h"
 #include "tests/support/standingate.h"
 
 #include <QApplication>
@@ -13,12 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -30,9 +29,8 @@ namespace {
 
 using BrellinTest::ScriptedAgent;
 using BrellinTest::StandInGate;
+using BrellinTest::stillOpen;
 
-// The event loop's result when the scenario ended with the window still up.
-constexpr int stillOpen = 42;
 constexpr int waitMs = 30000;
 
 // Where the run holds when the user acts.
@@ -143,23 +141,6 @@ protected:
         agent.whileDialogShown([window, held] { post(window, std::move(*held)); });
     }
 
-    // Runs the application's event loop, as main does, with the scenario started from it;
-    // the loop's result, stillOpen when the window was still up at the scenario's end, or
-    // -1 when a watchdog had to end it.
-    int runEventLoop(const std::function<void()> &scenario)
-    {
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-        watchdog.start(3 * waitMs);
-        QTimer::singleShot(0, wizard.get(), [this, &scenario] {
-            scenario();
-            if (wizard->isVisible())
-                QCoreApplication::exit(stillOpen);
-        });
-        return QApplication::exec();
-    }
-
     PackageFolder package;
     BrellinTest::TempDir helperFolder;
     std::unique_ptr<ExecutableFolder> executable;
@@ -174,7 +155,7 @@ class StrayInputTest : public StrayInput, public ::testing::WithParamInterface<S
 TEST_P(StrayInputTest, EndPageStaysUntilTheUserActsOnIt)
 {
     const StrayCase &row = GetParam();
-    const int result = runEventLoop([&] {
+    const int result = BrellinTest::runEventLoop(*wizard, [&] {
         ASSERT_NO_FATAL_FAILURE(wizard->goToUninstall());
         holdWith(row.hold, strayEvents(row.stray));
         // Pressed without a mouse event: Qt 6.4 lets the last mouse event made share its
@@ -228,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StrayInput, SecondClickOnAuthenticateStartsNothing)
 {
     package.writeScript("touch ran\nexit 0\n");
-    const int result = runEventLoop([&] {
+    const int result = BrellinTest::runEventLoop(*wizard, [&] {
         wizard->clickContinue();
         wizard->clickContinue();
         ASSERT_TRUE(wizard->authenticateButton->isChecked());
